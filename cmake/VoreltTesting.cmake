@@ -1,0 +1,33 @@
+# SPDX-License-Identifier: MIT
+# vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e [TIMEOUT s])
+#   unit:   no display at all
+#   widget: Qt's offscreen platform
+#   e2e:    a private Xvfb with the trayer tray host (tests/run-e2e.sh)
+# Every test runs in a sandbox HOME with its own XDG folders (tests/sandbox.sh).
+set(VORELT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/test-output)
+function(vorelt_add_test)
+    cmake_parse_arguments(ARG "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${ARG_NAME} ${ARG_SOURCES})
+    target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${ARG_NAME} PRIVATE
+        VORELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VORELT_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        VORELT_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    if(ARG_LABEL STREQUAL "e2e")
+        set(runner ${PROJECT_SOURCE_DIR}/tests/run-e2e.sh)
+    else()
+        set(runner ${PROJECT_SOURCE_DIR}/tests/sandbox.sh)
+    endif()
+    add_test(NAME ${ARG_NAME}
+        COMMAND ${runner} ${VORELT_TEST_OUTPUT}/${ARG_NAME} $<TARGET_FILE:${ARG_NAME}> ${ARG_ARGS})
+    set(env "QT_QPA_PLATFORM=offscreen")
+    if(ARG_LABEL STREQUAL "e2e")
+        set(env "QT_QPA_PLATFORM=xcb")
+    endif()
+    set_tests_properties(${ARG_NAME} PROPERTIES
+        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The user's pictures folder with a trailing "/": the built-in file set, the start folder of
+// the file dialogs.
+QString WindowsDir();
+
+// The per-user data folder ($XDG_DATA_HOME/<name>/), created with owner-only permissions.
+// Conversion files and extracted archive members live here.
+QString WorkFolder();
+
+// The profile file in which the current wallpaper is recorded ("[Desktop]" / "Wallpaper=").
+QString WinIniPath();
+
+// Appends "/" unless the text already ends with one.
+QString WithTrailingSlash(const QString &folder);
+
+} // namespace platform

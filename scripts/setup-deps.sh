@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the Debian 12 packages that building, running and testing Vorelt need, when missing.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6svg6 libx11-dev
+    liblhasa-dev
+    # run: a Japanese font, the desktop helpers the wallpaper backends talk to
+    fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
+    # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer
+    xvfb trayer xdotool x11-apps imagemagick lhasa clang libclang-rt-14-dev xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

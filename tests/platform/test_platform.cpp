@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTest>
+
+#include "platform/appinfo.h"
+#include "platform/paths.h"
+#include "platform/patternmatch.h"
+#include "platform/singleinstance.h"
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Vorelt")); }
+
+    void patternMatch_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star ext") << "*.jpg" << "sea.jpg" << true;
+        QTest::newRow("case-insensitive") << "*.jpg" << "A.JPG" << true;
+        QTest::newRow("other ext") << "*.jpg" << "sea.jpeg" << false;
+        QTest::newRow("star matches empty") << "*.bmp" << ".bmp" << true;
+        QTest::newRow("question one") << "a?.gif" << "ab.gif" << true;
+        QTest::newRow("question not zero") << "a?.gif" << "a.gif" << false;
+        QTest::newRow("two stars") << "*a*b*" << "xxaYYbzz" << true;
+        QTest::newRow("backtrack") << "*ab" << "aab" << true;
+        QTest::newRow("no match tail") << "*ab" << "aba" << false;
+        QTest::newRow("star alone") << "*" << "" << true;
+        QTest::newRow("empty pattern empty name") << "" << "" << true;
+        QTest::newRow("empty pattern") << "" << "a" << false;
+        QTest::newRow("japanese") << "*.jpg" << "海.JPG" << true;
+        QTest::newRow("exact") << "sea.bmp" << "SEA.BMP" << true;
+        QTest::newRow("prefix only") << "sea" << "sea.bmp" << false;
+        QTest::newRow("german sharp s folds") << "*.Ä" << "x.ä" << true;
+    }
+    void patternMatch()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, name);
+        QFETCH(bool, matches);
+        QCOMPARE(platform::MatchFilePattern(pattern, name), matches);
+    }
+
+    void patternMatchHasNoExponentialBlowUp()
+    {
+        // A pathological pattern finishes at once with the single-backtrack matcher.
+        const QString name(5000, QLatin1Char('a'));
+        QVERIFY(!platform::MatchFilePattern(QStringLiteral("*a*a*a*a*a*a*a*a*b"), name));
+    }
+
+    void folders()
+    {
+        QCOMPARE(platform::WindowsDir(), QDir::homePath() + QStringLiteral("/Pictures/"));
+        const QString work = platform::WorkFolder();
+        QCOMPARE(work, QDir::homePath() + QStringLiteral("/.local/share/Vorelt/"));
+        QVERIFY(QFileInfo(work).isDir());
+        QCOMPARE(QFileInfo(work).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                  | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QCOMPARE(platform::WinIniPath(), work + QStringLiteral("WIN.INI"));
+    }
+
+    void trailingSlash_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "/a" << "/a/";
+        QTest::newRow("already") << "/a/" << "/a/";
+        QTest::newRow("root") << "/" << "/";
+    }
+    void trailingSlash()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::WithTrailingSlash(folder), expected);
+    }
+
+    void applicationName() { QCOMPARE(platform::ApplicationName(), QStringLiteral("Vorelt")); }
+
+    void singleInstance()
+    {
+        platform::SingleInstance first;
+        QVERIFY(first.tryAcquire());
+        QVERIFY(first.tryAcquire()); // asking again keeps it
+
+        // Another process must be refused while we hold it.
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--try-lock")});
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 1);
+    }
+
+    void staleLockOfACrashedRunIsTakenOver()
+    {
+        // A lock file naming a process that no longer exists, as a crash leaves it.
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(gone.waitForFinished());
+        const QByteArray deadPid = gone.readAllStandardOutput().trimmed();
+        QVERIFY(!deadPid.isEmpty());
+        QFile lock(platform::SingleInstance::lockFilePath());
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(deadPid + "\nVorelt\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        lock.close();
+
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--try-lock")});
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Child mode: try the lock once and report by exit status (0 acquired, 1 refused).
+    if (argc == 2 && qstrcmp(argv[1], "--try-lock") == 0) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
+        platform::SingleInstance instance;
+        return instance.tryAcquire() ? 0 : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestPlatform test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_platform.moc"

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Runs one end-to-end test on a private X server: Xvfb (-noreset, so a wallpaper pixmap kept
+# after a program exits stays) on a free display with the trayer tray host, in a sandbox
+# profile. On failure a screenshot of the whole screen is saved next to the test's output.
+# Usage: run-e2e.sh OUTPUT_DIR COMMAND [ARGS...]
+set -u
+out=$1; shift
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+
+for cmd in Xvfb trayer xdotool xwd convert; do
+    command -v "$cmd" >/dev/null || { echo "run-e2e: $cmd is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
+done
+
+# A free display: no socket and no lock file for it yet. The lock file Xvfb makes itself
+# decides races between tests started at the same time.
+xvfb_pid=
+for n in $(seq 90 190); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 ${VORELT_E2E_SCREEN:-1280x1024x24} -noreset -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do
+        [ -e /tmp/.X11-unix/X$n ] && break
+        kill -0 $xvfb_pid 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -e /tmp/.X11-unix/X$n ] && kill -0 $xvfb_pid 2>/dev/null; then
+        export DISPLAY=:$n
+        break
+    fi
+    xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || { echo "run-e2e: could not start Xvfb" >&2; exit 1; }
+
+trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
+       --transparent false --expand false >"$out/trayer.log" 2>&1 &
+trayer_pid=$!
+
+cleanup() {
+    kill $trayer_pid 2>/dev/null
+    kill $xvfb_pid 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+export VORELT_E2E=1
+"$here/sandbox.sh" "$out" "$@"
+rc=$?
+if [ $rc -ne 0 ]; then
+    xwd -root -silent 2>/dev/null | convert xwd:- "png:$out/failure-screen.png" 2>/dev/null \
+        && echo "run-e2e: screenshot saved to $out/failure-screen.png" >&2
+fi
+exit $rc
