@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include "core/state.h"
+
+class MessageSink;
+class WallpaperEngine;
+
+// What a change of wallpaper needs of the main window.
+class ChangeHost
+{
+public:
+    virtual ~ChangeHost() = default;
+    // The main window is disabled: a change is already under way.
+    virtual bool ChangeRunning() const = 0;
+    // Wait cursor on, main window and tray menu disabled / the reverse.
+    virtual void BeginChange() = 0;
+    virtual void EndChange() = 0;
+    // The selected change order (0 random, 1 name, 2 date).
+    virtual int CurrentOrder() const = 0;
+    // A picture was set: the periodic change counts from now.
+    virtual void PictureSet() = 0;
+};
+
+// Lists the current set, chooses the next picture (random, never the same index twice in a
+// row; or the one after the current wallpaper in name or date order) and sets it.
+// `random` returns uniform values in [0, 1).
+void ChangeToNextWallpaper(SharedState &state, WallpaperEngine &engine, ChangeHost &host,
+                           MessageSink &messages, const std::function<double()> &random);

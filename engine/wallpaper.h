@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+
+#include "core/state.h"
+
+// What the wallpaper engine tells the main window.
+class WallpaperListener
+{
+public:
+    virtual ~WallpaperListener() = default;
+    // lbName's caption (ampersands already doubled; "" when no wallpaper is shown) and the
+    // tray tip ("壁紙： " + caption, or the application title).
+    virtual void WallpaperShown(const QString &caption, const QString &trayTip) = 0;
+    // Every application switches the periodic timer (Timer1) on.
+    virtual void EnableTimer() = 0;
+};
+
+// Turns pictures into the desktop wallpaper: extraction of archive members, conversion to a
+// BMP in WorkFolder, fitting to the screen, and the desktop service.
+class WallpaperEngine
+{
+public:
+    WallpaperEngine(SharedState &state, WallpaperListener &listener);
+
+    // A picture of the current set: SetFolder + name (for an archive set a member name).
+    void SetWallpaper(const QString &path);
+    // A real file, or "" for no picture at all.
+    void ApplyWallpaper(const QString &path);
+
+private:
+    SharedState &m_state;
+    WallpaperListener &m_listener;
+};
+
+// The file name (no folder) of the current wallpaper as the profile file records it, or ""
+// when it records none or that file no longer exists.
+QString ReadCurrentWallpaper();
+
+// The desktop work area of the primary screen in twips.
+struct WorkArea
+{
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+WorkArea GetWorkArea();

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <vector>
+
+#include "core/state.h"
+
+class MessageSink;
+
+// Change orders: the option index of the main window, a set's default order, and the
+// argument of BuildPictureList.
+enum ChangeOrder : int { OrderRandom = 0, OrderName = 1, OrderDate = 2 };
+
+// Lists the current set (state.SetFolder, SetPatterns, SetIsArchive, SetArchiveName) into
+// state.PictureList: order 0 as listed, 1 by name, 2 by date. An archive that cannot be
+// opened is reported through messages ("<path>\nを開けません。") and gives an empty list.
+void BuildPictureList(SharedState &state, int order, MessageSink &messages);
+
+// The comb sort of the picture list, by name (order 1) or date (order 2).
+void SortPictureList(std::vector<PictureEntry> &list, int order);
