@@ -3,10 +3,11 @@
 
 #include <functional>
 
+#include <QString>
+
 #include "core/state.h"
 
 class MessageSink;
-class WallpaperEngine;
 
 // What a change of wallpaper needs of the main window.
 class ChangeHost
@@ -26,6 +27,8 @@ public:
 
 // Lists the current set, chooses the next picture (random, never the same index twice in a
 // row; or the one after the current wallpaper in name or date order) and sets it.
-// `random` returns uniform values in [0, 1).
-void ChangeToNextWallpaper(SharedState &state, WallpaperEngine &engine, ChangeHost &host,
-                           MessageSink &messages, const std::function<double()> &random);
+// `setWallpaper` is WallpaperEngine::SetWallpaper in the program; `random` returns uniform
+// values in [0, 1).
+void ChangeToNextWallpaper(SharedState &state, ChangeHost &host, MessageSink &messages,
+                           const std::function<void(const QString &)> &setWallpaper,
+                           const std::function<double()> &random);
