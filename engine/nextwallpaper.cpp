@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+#include "engine/nextwallpaper.h"
+
+#include <cmath>
+
+#include "core/strings.h"
+#include "engine/wallpaper.h"
+#include "sources/picturelist.h"
+
+namespace {
+
+// Random order: any index but the last one, unless there is only one picture.
+std::ptrdiff_t RandomIndex(std::ptrdiff_t count, std::ptrdiff_t lastIndex,
+                           const std::function<double()> &random)
+{
+    if (count == 1)
+        return 0;
+    std::ptrdiff_t index = 0;
+    do {
+        const double drawn = std::floor(random() * static_cast<double>(count));
+        // Kept inside the list even if the generator strays out of [0, 1).
+        index = drawn >= 0 ? static_cast<std::ptrdiff_t>(std::fmin(drawn, double(count - 1))) : 0;
+    } while (index == lastIndex);
+    return index;
+}
+
+// Name or date order: the picture after the current wallpaper. Without a known index the
+// desktop's wallpaper is looked up from the end of the list, names compared without their
+// extensions (sea.~$~, the conversion of sea.jpg, is found as sea).
+std::ptrdiff_t FollowingIndex(SharedState &state)
+{
+    const std::ptrdiff_t count = state.PictureCount();
+    if (state.LastIndex < 0) {
+        const QString target = StripExtension(ReadCurrentWallpaper()).toLower();
+        state.LastIndex = count - 1;
+        while (state.LastIndex >= 0
+               && StripExtension(state.PictureList[std::size_t(state.LastIndex)].name).toLower()
+                      != target)
+            --state.LastIndex;
+    }
+    return (state.LastIndex + 1) % count;
+}
+
+} // namespace
+
+void ChangeToNextWallpaper(SharedState &state, ChangeHost &host, MessageSink &messages,
+                           const std::function<void(const QString &)> &setWallpaper,
+                           const std::function<double()> &random)
+{
+    if (host.ChangeRunning())
+        return;
+    host.BeginChange();
+
+    const int order = host.CurrentOrder();
+    BuildPictureList(state, order, messages);
+    const std::ptrdiff_t count = state.PictureCount();
+    if (count >= 1) {
+        const std::ptrdiff_t index = order == OrderRandom
+                                         ? RandomIndex(count, state.LastIndex, random)
+                                         : FollowingIndex(state);
+        state.LastIndex = index;
+        setWallpaper(state.SetFolder + state.PictureList[std::size_t(index)].name);
+        host.PictureSet();
+    }
+    state.ReleasePictureList();
+
+    host.EndChange();
+}

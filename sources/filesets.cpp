@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "sources/filesets.h"
+
+#include <cmath>
+
+#include <QRegularExpression>
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/strings.h"
+#include "sources/picturelist.h"
+
+namespace {
+
+const QString BuiltInSetName = QStringLiteral("Windowsフォルダ内の全ビットマップファイル");
+const QString EmptySetWarning =
+    QStringLiteral("注意： 現在このセットには表示できる壁紙が一つもありません。");
+
+QString Key(const char *prefix, qsizetype number)
+{
+    return QLatin1String(prefix) + QString::number(number);
+}
+
+// A default order the program never wrote (outside 0 ... 2) falls back to random.
+int SoundOrder(int order)
+{
+    return order >= OrderRandom && order <= OrderDate ? order : OrderRandom;
+}
+
+int SoundOrder(double value)
+{
+    if (!(value >= 0.0 && value < 3.0))
+        return OrderRandom;
+    return SoundOrder(static_cast<int>(value));
+}
+
+bool StartsWithNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?(\\d|\\.\\d)"));
+    return number.match(text).hasMatch();
+}
+
+FileSet Sound(FileSet set)
+{
+    set.defaultOrder = SoundOrder(set.defaultOrder);
+    return set;
+}
+
+} // namespace
+
+SetSpecParts ParseSetSpec(const QString &spec)
+{
+    SetSpecParts parts;
+    const QString namePart = FileNamePart(spec);
+    parts.folder = spec.left(spec.size() - namePart.size());
+    // Without a "*" there is no pattern at all, so the set lists nothing.
+    const qsizetype star = spec.indexOf(QLatin1Char('*'));
+    if (star >= 0)
+        parts.patterns = spec.mid(star);
+    parts.isArchive = spec.contains(QLatin1String(".lzh*"), Qt::CaseInsensitive);
+    if (parts.isArchive)
+        parts.archiveName = namePart.left(namePart.indexOf(QLatin1Char('*')));
+    return parts;
+}
+
+FileSetModel::FileSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int FileSetModel::Load(const QString &windowsDir)
+{
+    beginResetModel();
+    m_sets.clear();
+
+    const QString numSetsText = GetSettingText(SectionFileSets, QStringLiteral("NumSets"));
+    const double numSets = NumericValue(numSetsText);
+    // A count the program wrote bounds the sets read. A negative count or a text without a
+    // number is no count at all: the sets that are there are read. Either way reading stops
+    // at the first set without a SetSpec, so a huge count costs nothing.
+    bool readSets = numSets >= 1;
+    double limit = numSets;
+    if (numSets < 0 || (!numSetsText.trimmed().isEmpty() && !StartsWithNumber(numSetsText))) {
+        readSets = true;
+        limit = INFINITY;
+    }
+    if (readSets) {
+        for (qsizetype n = 1; n <= limit; ++n) {
+            FileSet set;
+            set.spec = GetSettingText(SectionFileSets, Key("SetSpec", n));
+            if (set.spec.isEmpty())
+                break;
+            set.defaultOrder =
+                SoundOrder(NumericValue(GetSettingText(SectionFileSets, Key("DefaultOrder", n))));
+            set.name = GetSettingText(SectionFileSets, Key("SetName", n));
+            m_sets.push_back(std::move(set));
+        }
+    }
+
+    int current = 0;
+    if (m_sets.empty()) {
+        m_sets.push_back({BuiltInSetName, windowsDir + QStringLiteral("*.bmp"), OrderRandom});
+    } else {
+        // A current set outside the list (or none) falls back to the first.
+        const double stored = NumericValue(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")));
+        if (stored >= 1 && stored < double(m_sets.size()) + 1)
+            current = static_cast<int>(stored) - 1;
+    }
+    endResetModel();
+    return current;
+}
+
+void FileSetModel::Append(const FileSet &set)
+{
+    const int row = static_cast<int>(m_sets.size());
+    beginInsertRows({}, row, row);
+    m_sets.push_back(Sound(set));
+    endInsertRows();
+}
+
+void FileSetModel::Replace(int index, const FileSet &set)
+{
+    if (index < 0 || index >= rowCount())
+        return;
+    m_sets[std::size_t(index)] = Sound(set);
+    Q_EMIT dataChanged(this->index(index, NameColumn), this->index(index, SpecColumn));
+}
+
+void FileSetModel::Remove(int index)
+{
+    if (index < 0 || index >= rowCount())
+        return;
+    beginRemoveRows({}, index, index);
+    m_sets.erase(m_sets.begin() + index);
+    endRemoveRows();
+}
+
+void FileSetModel::Store(int selected) const
+{
+    SaveSettingText(SectionFileSets, QStringLiteral("NumSets"), QString::number(m_sets.size()));
+    for (std::size_t i = 0; i < m_sets.size(); ++i) {
+        const qsizetype n = qsizetype(i) + 1;
+        SaveSettingText(SectionFileSets, Key("SetSpec", n), m_sets[i].spec);
+        SaveSettingText(SectionFileSets, Key("SetName", n), m_sets[i].name);
+        SaveSettingText(SectionFileSets, Key("DefaultOrder", n),
+                        QString::number(m_sets[i].defaultOrder));
+    }
+    SaveSettingText(SectionFileSets, QStringLiteral("CurrentSet"), QString::number(selected + 1));
+}
+
+void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost &host,
+                                   MessageSink &messages)
+{
+    // With every set deleted only the (empty) list is stored; a selection outside a non-empty
+    // list (a view with nothing selected) makes no set current.
+    if (m_sets.empty()) {
+        Store(-1);
+        return;
+    }
+    if (selected < 0 || selected >= rowCount())
+        return;
+    Store(selected);
+
+    const FileSet &set = m_sets[std::size_t(selected)];
+    const SetSpecParts parts = ParseSetSpec(set.spec);
+    state.SetFolder = parts.folder;
+    state.SetPatterns = parts.patterns;
+    state.SetIsArchive = parts.isArchive;
+    if (parts.isArchive)
+        state.SetArchiveName = parts.archiveName;
+
+    host.SelectOrder(SoundOrder(set.defaultOrder));
+    state.LastIndex = -1;
+    state.SelectedThumbnail = 0;
+
+    if (host.SettingsDialogVisible()) {
+        BuildPictureList(state, OrderRandom, messages);
+        if (state.PictureCount() == 0)
+            messages.Warning(EmptySetWarning);
+        state.ReleasePictureList();
+    }
+}
+
+int FileSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_sets.size());
+}
+
+int FileSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant FileSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const FileSet &set = m_sets[std::size_t(index.row())];
+    if (role == Qt::UserRole)
+        return set.defaultOrder;
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return index.column() == NameColumn ? set.name : set.spec;
+    return {};
+}
