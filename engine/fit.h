@@ -17,5 +17,14 @@ struct FitResult
 // (non-zero covers the screen). Rounding half to even.
 FitResult ComputeFit(QSize picture, QSize screen, bool proportional, int fitMode);
 
+// "FitMode" as ComputeFit takes it: 0 when the setting is absent, not a number or 0, else 1.
+int FitModeSetting();
+
+// ComputeFit with "ProportionalFit" (default Yes) and "FitMode" from the settings store.
+FitResult ComputeFitFromSettings(QSize picture, QSize screen);
+
+// One smooth scaling of fit.source of the picture to a fit.destination-sized image.
+QImage DrawFit(const QImage &picture, const FitResult &fit);
+
 // Reads "ProportionalFit" and "FitMode" and draws the fitted picture (one smooth scaling).
 QImage FitPictureToScreen(const QImage &picture, QSize screen);

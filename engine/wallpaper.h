@@ -30,6 +30,9 @@ public:
     void ApplyWallpaper(const QString &path);
 
 private:
+    // Tells the main window the name of `path`, or that no picture is shown ("").
+    void ShowName(const QString &path);
+
     SharedState &m_state;
     WallpaperListener &m_listener;
 };

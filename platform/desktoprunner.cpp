@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#include <csignal>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QProcess>
+
+#include "platform/desktop.h"
+
+namespace platform {
+
+namespace {
+constexpr int TimeoutMs = 10000;
+}
+
+DesktopRunner::Result DesktopRunner::Run(const QString &program, const QStringList &arguments)
+{
+    Result result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted(TimeoutMs))
+        return result;
+    if (!process.waitForFinished(TimeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return result;
+    }
+    result.finished = process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.standardOutput = process.readAllStandardOutput();
+    return result;
+}
+
+qint64 DesktopRunner::StartDetached(const QString &program, const QStringList &arguments)
+{
+    qint64 pid = 0;
+    return QProcess::startDetached(program, arguments, QString(), &pid) ? pid : 0;
+}
+
+bool DesktopRunner::Terminate(qint64 pid, const QString &programName)
+{
+    if (pid <= 0)
+        return false;
+    // The id may have been reused since: only end it while it still runs that program.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)
+        || QString::fromLocal8Bit(comm.readAll()).trimmed() != programName.left(15))
+        return false;
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
+bool DesktopRunner::CallDBus(const QString &service, const QString &path,
+                             const QString &interface, const QString &method,
+                             const QVariantList &arguments, QVariantList *reply)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    const QDBusMessage answer = bus.call(message, QDBus::Block, TimeoutMs);
+    if (answer.type() != QDBusMessage::ReplyMessage)
+        return false;
+    if (reply)
+        *reply = answer.arguments();
+    return true;
+}
+
+} // namespace platform
