@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+#include "ui/main/frmmain.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTime>
+#include <QTimer>
+
+#include "core/settings.h"
+#include "core/strings.h"
+#include "platform/appinfo.h"
+#include "platform/paths.h"
+#include "platform/singleinstance.h"
+#include "platform/twips.h"
+#include "sources/picturelist.h"
+#include "ui/main/messageboxes.h"
+#include "ui/main/programicon.h"
+#include "ui/main/systray.h"
+#include "ui/settings/frmsettings.h"
+
+namespace {
+
+const QString KeyOrder = QStringLiteral("Order");
+const QString KeyStartup = QStringLiteral("Startup");
+const QString KeyTimer = QStringLiteral("Timer");
+const QString KeyInterval = QStringLiteral("Interval");
+const QString DefaultInterval = QStringLiteral("30");
+
+// Places a control from a place and size in twips.
+template<typename W>
+W *Place(W *widget, double left, double top, double width, double height)
+{
+    widget->setGeometry(platform::TwipsRect(left, top, width, height));
+    return widget;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent, ChangeClock clock)
+    : QWidget(parent),
+      m_messages(std::make_unique<MessageBoxes>(this)),
+      m_engine(m_state, *this),
+      m_clock(clock ? std::move(clock) : ChangeClock(&MonotonicMilliseconds))
+{
+    CreateControls();
+    CreateTrayMenu();
+    Form_Load();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::CreateControls()
+{
+    // A fixed tool window: no minimize or maximize box, no task bar entry.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(platform::TwipsSize(5220, 2880));
+    move(platform::TwipsPoint(1845, 1830));
+    setWindowIcon(ProgramIcon());
+
+    Label1 = Place(new QLabel(QStringLiteral("現在の壁紙："), this), 180, 120, 1140, 255);
+    lbName = Place(new QLabel(this), 1320, 120, 3735, 375);
+    lbName->setTextFormat(Qt::PlainText);
+    lbName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette blue = lbName->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lbName->setPalette(blue);
+    lbName->setToolTip(QStringLiteral("現在表示されている壁紙ファイルの名前です"));
+
+    SSFrame1 = Place(new QGroupBox(QStringLiteral("変更の方法"), this), 120, 540, 2835, 2205);
+    btChangeNow = Place(new QPushButton(QStringLiteral("今すぐ変更する(&C)"), SSFrame1),
+                        240, 360, 2355, 345);
+    btChangeNow->setToolTip(QStringLiteral("設定した変更の順序に従って今すぐに変更します"));
+    btBrowse = Place(new QPushButton(QStringLiteral("一覧から選ぶ(&L)..."), SSFrame1),
+                     240, 840, 2355, 345);
+    btBrowse->setToolTip(QStringLiteral("壁紙の一覧から選びます"));
+    // The caption starts blank: the interval box lies over that blank part.
+    ckPeriodicChange = Place(new QCheckBox(QStringLiteral(" 　　　分ごとに変更する(&E)"), SSFrame1),
+                             180, 1410, 2475, 210);
+    ckPeriodicChange->setToolTip(QStringLiteral("一定時間が経過するごとに変更します"));
+    txInterval = Place(new QLineEdit(SSFrame1), 480, 1365, 330, 285);
+    QFont bold = txInterval->font();
+    bold.setBold(true);
+    txInterval->setFont(bold);
+    txInterval->setEnabled(false);
+    txInterval->raise();
+    ckStartupChange = Place(new QCheckBox(QStringLiteral("起動するたびに変更する(&U)"), SSFrame1),
+                            180, 1800, 2475, 210);
+    ckStartupChange->setToolTip(QStringLiteral("このプログラムを起動するたびに変更します"));
+
+    fraSort = Place(new QGroupBox(QStringLiteral("変更の順序"), this), 3120, 540, 1935, 1275);
+    const char16_t *captions[] = {u"ランダム(&R)", u"壁紙の名前順(&N)", u"壁紙の日付順(&D)"};
+    const char16_t *tips[] = {u"ランダムな順序で変更します",
+                              u"壁紙の名前順（ｱﾙﾌｧﾍﾞｯﾄ順）に変更します",
+                              u"壁紙が保存された日時の古い順に変更します"};
+    for (int i = 0; i < 3; ++i) {
+        opOrder[i] = Place(new QRadioButton(QString::fromUtf16(captions[i]), fraSort),
+                           180, 300 + 300 * i, 1695, 255);
+        opOrder[i]->setToolTip(QString::fromUtf16(tips[i]));
+        connect(opOrder[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                opOrder_Click(i);
+        });
+    }
+
+    btSettings = Place(new QPushButton(QStringLiteral("その他の設定(&S)..."), this),
+                       3120, 1920, 1935, 375);
+    btSettings->setToolTip(QStringLiteral("壁紙ファイルのセットなどを設定します"));
+    btOK = Place(new QPushButton(QStringLiteral("O&K"), this), 3120, 2400, 1935, 345);
+    // btOK is the window's cancel button: Esc presses it.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, btOK, &QPushButton::animateClick);
+
+    connect(btOK, &QPushButton::clicked, this, &frmMain::btOK_Click);
+    connect(btChangeNow, &QPushButton::clicked, this, &frmMain::btChangeNow_Click);
+    connect(btBrowse, &QPushButton::clicked, this, &frmMain::btBrowse_Click);
+    connect(btSettings, &QPushButton::clicked, this, &frmMain::btSettings_Click);
+    connect(ckStartupChange, &QCheckBox::toggled, this, &frmMain::ckStartupChange_Click);
+    connect(ckPeriodicChange, &QCheckBox::toggled, this, &frmMain::ckPeriodicChange_Click);
+    connect(txInterval, &QLineEdit::textChanged, this, &frmMain::txInterval_Change);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &frmMain::Timer1_Timer);
+    Timer1->start();
+
+    cSysTray1 = new cSysTray(this);
+    cSysTray1->setTrayicon(ProgramIcon());
+    connect(cSysTray1, &cSysTray::MouseDown, this,
+            [this](int button, int) { cSysTray1_MouseDown(button); });
+}
+
+void frmMain::Form_Load()
+{
+    // The program lives in the tray: closing a message box or dialog never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_instance = std::make_unique<platform::SingleInstance>();
+    if (!m_instance->tryAcquire())
+        return;
+    m_started = true;
+
+    m_random.seed(static_cast<std::uint64_t>(QTime::currentTime().msecsSinceStartOfDay()));
+    LastChangeTime = m_clock();
+    m_state.LastIndex = -1;
+    setWindowTitle(platform::ApplicationTitle());
+    cSysTray1->setTraytip(windowTitle());
+    m_state.WindowsDir = platform::WindowsDir();
+    m_state.WorkFolder = platform::WorkFolder();
+
+    const QString storedOrder = GetSettingText(SectionSettings, KeyOrder);
+    const bool firstRun = storedOrder.isEmpty();
+    // A value outside the three options (a damaged store) selects the first one.
+    const double order = std::nearbyint(NumericValue(storedOrder.trimmed()));
+    SelectOrder(order >= 0 && order <= 2 ? int(order) : 0);
+    ckStartupChange->setChecked(GetSettingFlag(SectionSettings, KeyStartup, false));
+    ckPeriodicChange->setChecked(GetSettingFlag(SectionSettings, KeyTimer, false));
+    txInterval->setText(GetSettingText(SectionSettings, KeyInterval).trimmed());
+    if (txInterval->text().isEmpty())
+        txInterval->setText(DefaultInterval);
+
+    {
+        // Loading the dialog makes the stored current set current (and with it its order).
+        frmSettings settings(m_state, *m_messages, [this](int o) { SelectOrder(o); }, this);
+        if (settings.ckAutoChangeSet->isChecked()) {
+            // Move on to the next set that has pictures, at most once round the list.
+            const int count = settings.cmbFileSet->count();
+            for (int step = 0; step < count; ++step) {
+                settings.cmbFileSet->setCurrentIndex((settings.cmbFileSet->currentIndex() + 1)
+                                                     % count);
+                BuildPictureList(m_state, OrderRandom, *m_messages);
+                const bool found = m_state.PictureCount() >= 1;
+                m_state.ReleasePictureList();
+                if (found)
+                    break;
+            }
+        }
+    }
+
+    if (firstRun)
+        ShowMainWindow();
+    else if (ckStartupChange->isChecked())
+        ChangeToNextWallpaper();
+    cSysTray1->setIntray(true);
+}
+
+void frmMain::SelectOrder(int order)
+{
+    if (order < 0 || order > 2)
+        return;
+    if (opOrder[order]->isChecked())
+        opOrder_Click(order);
+    else
+        opOrder[order]->setChecked(true); // runs opOrder_Click through toggled
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    QWidget::changeEvent(event);
+}
+
+void frmMain::Form_Activate()
+{
+    ckPeriodicChange->setChecked(GetSettingFlag(SectionSettings, KeyTimer, false));
+    SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
+    cSysTray1->setTraytip(QStringLiteral("壁紙： ") + m_nameCaption);
+}
+
+// The caption keeps its "&" doubled, as every caption of a name does; a label shows text
+// as it is, so it displays the name itself.
+void frmMain::SetNameCaption(const QString &caption)
+{
+    m_nameCaption = caption;
+    lbName->setText(UnescapeAmpersands(caption));
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (isVisible() && !ExitRequested) {
+        btOK_Click();
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void frmMain::ShowMainWindow()
+{
+    ClearPictureMenu();
+    if (ChangeRunning())
+        return;
+
+    const WorkArea area = GetWorkArea();
+    const double tppX = platform::TwipsPerPixelX();
+    const double tppY = platform::TwipsPerPixelY();
+    QSize screen(0, 0);
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screen = primary->geometry().size();
+    const QSize frame = frameGeometry().size();
+    const double width = frame.width() * tppX;
+    const double height = frame.height() * tppY;
+    // Bottom right of the work area; at its top or left edge when the task bar lies there.
+    const double top = area.top != 0 && area.bottom >= screen.height() * tppY
+                           ? area.top
+                           : area.bottom - height;
+    const double left = area.left != 0 && area.right >= screen.width() * tppX
+                            ? area.left
+                            : area.right - width;
+    move(platform::TwipsToPixels(left, tppX), platform::TwipsToPixels(top, tppY));
+
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+    QCoreApplication::processEvents();
+    if (isVisible() && isEnabled())
+        btChangeNow->setFocus();
+}
+
+bool frmMain::ValidateInterval()
+{
+    if (IntervalIsValid(txInterval->text()))
+        return true;
+    m_messages->Warning(QStringLiteral("時間間隔の値が不正です"));
+    txInterval->setText(DefaultInterval);
+    return false;
+}
+
+void frmMain::btOK_Click()
+{
+    if (ValidateInterval())
+        hide();
+}
+
+void frmMain::btChangeNow_Click()
+{
+    ChangeToNextWallpaper();
+}
+
+void frmMain::btBrowse_Click()
+{
+    // The thumbnail browser opens from here once it exists.
+}
+
+void frmMain::btSettings_Click()
+{
+    Timer1->stop();
+    {
+        frmSettings settings(m_state, *m_messages, [this](int o) { SelectOrder(o); }, this);
+        settings.exec();
+    }
+    Timer1->start();
+}
+
+void frmMain::opOrder_Click(int index)
+{
+    SaveSettingText(SectionSettings, KeyOrder, QString::number(index));
+    m_currentOrder = index;
+}
+
+void frmMain::ckStartupChange_Click()
+{
+    SaveSettingFlag(SectionSettings, KeyStartup, ckStartupChange->isChecked());
+}
+
+void frmMain::ckPeriodicChange_Click()
+{
+    txInterval->setEnabled(ckPeriodicChange->isChecked());
+    SaveSettingFlag(SectionSettings, KeyTimer, txInterval->isEnabled());
+    if (txInterval->isEnabled()) {
+        LastChangeTime = m_clock();
+        if (isVisible())
+            txInterval->setFocus();
+        txInterval->selectAll();
+    } else if (isVisible()) {
+        btOK->setFocus();
+    }
+}
+
+void frmMain::txInterval_Change()
+{
+    SaveSettingText(SectionSettings, KeyInterval, txInterval->text().trimmed());
+}
+
+void frmMain::ChangeToNextWallpaper()
+{
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    ::ChangeToNextWallpaper(
+        m_state, *this, *m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
+        [this, &uniform] { return uniform(m_random); });
+}
+
+void frmMain::WallpaperShown(const QString &caption, const QString &trayTip)
+{
+    SetNameCaption(caption);
+    cSysTray1->setTraytip(trayTip);
+}
+
+void frmMain::EnableTimer()
+{
+    Timer1->start();
+}
+
+bool frmMain::ChangeRunning() const
+{
+    return !isEnabled();
+}
+
+void frmMain::BeginChange()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    mnPopup->setEnabled(false);
+}
+
+void frmMain::EndChange()
+{
+    mnPopup->setEnabled(true);
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmMain::PictureSet()
+{
+    LastChangeTime = m_clock();
+}

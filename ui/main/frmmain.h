@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <memory>
+#include <random>
+
+#include <QList>
+#include <QWidget>
+
+#include "core/state.h"
+#include "engine/nextwallpaper.h"
+#include "engine/wallpaper.h"
+#include "ui/main/periodic.h"
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class MessageSink;
+class cSysTray;
+
+namespace platform {
+class SingleInstance;
+}
+
+// The program's main window: hidden almost all the time, it owns the tray icon and its menu,
+// the periodic timer and the shared state. Shown, it sets how and in which order the
+// wallpaper changes. Constructing it runs the start-up; closing it ends the program.
+class frmMain : public QWidget, public WallpaperListener, public ChangeHost
+{
+    Q_OBJECT
+public:
+    // `clock` replaces the monotonic clock of the periodic change (tests).
+    explicit frmMain(QWidget *parent = nullptr, ChangeClock clock = {});
+    ~frmMain() override;
+
+    // False when another instance already runs: the start-up stopped at once, silently.
+    bool Started() const { return m_started; }
+    SharedState &State() { return m_state; }
+
+    // Controls, named as the rest of the program knows them.
+    QLabel *Label1 = nullptr;
+    QLabel *lbName = nullptr;
+    QGroupBox *SSFrame1 = nullptr;
+    QPushButton *btChangeNow = nullptr;
+    QPushButton *btBrowse = nullptr;
+    QCheckBox *ckPeriodicChange = nullptr;
+    QLineEdit *txInterval = nullptr;
+    QCheckBox *ckStartupChange = nullptr;
+    QGroupBox *fraSort = nullptr;
+    std::array<QRadioButton *, 3> opOrder{};
+    QPushButton *btSettings = nullptr;
+    QPushButton *btOK = nullptr;
+    QTimer *Timer1 = nullptr;
+    cSysTray *cSysTray1 = nullptr;
+
+    // The tray menu and its picture submenu (mnPicList(0) is the "none" item).
+    QMenu *mnPopup = nullptr;
+    QAction *mnChangeNow = nullptr;
+    QAction *mnBrowseThumbnail = nullptr;
+    QMenu *mnSpecifyPicture = nullptr;
+    QList<QAction *> mnPicList;
+    QAction *mnOpen = nullptr;
+    QAction *mnExit = nullptr;
+
+    // Window state.
+    int CurrentOrder() const override { return m_currentOrder; }
+    bool ExitRequested = false;
+    qint64 LastChangeTime = 0; // monotonic milliseconds
+    int LastPictureItem = 0;
+    int BlinkPhase = 0;
+
+    // Handlers and procedures.
+    void btOK_Click();
+    void btChangeNow_Click();
+    void btBrowse_Click();
+    void btSettings_Click();
+    void opOrder_Click(int index);
+    void ckStartupChange_Click();
+    void ckPeriodicChange_Click();
+    void txInterval_Change();
+    void Timer1_Timer();
+    void cSysTray1_MouseDown(int button);
+    void mnChangeNow_Click();
+    void mnBrowseThumbnail_Click();
+    void mnOpen_Click();
+    void mnPicList_Click(int index);
+    void mnExit_Click();
+
+    void ShowMainWindow();
+    void FillPictureMenu();
+    void ClearPictureMenu();
+    void ChangeToNextWallpaper();
+    // Selects an order option by code; runs its click handling even when already selected.
+    void SelectOrder(int order);
+    // The interval check of btOK and of closing: false (after the message) when refused.
+    bool ValidateInterval();
+
+    // WallpaperListener
+    void WallpaperShown(const QString &caption, const QString &trayTip) override;
+    void EnableTimer() override;
+    // ChangeHost
+    bool ChangeRunning() const override;
+    void BeginChange() override;
+    void EndChange() override;
+    void PictureSet() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateTrayMenu();
+    void Form_Load();
+    void Form_Activate();
+    void SetNameCaption(const QString &caption);
+
+    SharedState m_state;
+    std::unique_ptr<MessageSink> m_messages;
+    WallpaperEngine m_engine;
+    std::unique_ptr<platform::SingleInstance> m_instance;
+    ChangeClock m_clock;
+    std::mt19937_64 m_random;
+    int m_currentOrder = 0;
+    bool m_started = false;
+    QString m_nameCaption;
+};

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The tray icon, its menu and the periodic timer of the main window.
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
+
+#include "core/settings.h"
+#include "core/strings.h"
+#include "sources/picturelist.h"
+#include "ui/main/frmmain.h"
+#include "ui/main/systray.h"
+
+namespace {
+const QString NoPictureCaption = QStringLiteral("（無し）");
+}
+
+void frmMain::CreateTrayMenu()
+{
+    mnPopup = new QMenu(this);
+    mnChangeNow = mnPopup->addAction(QStringLiteral("今すぐ変更する(&C)"));
+    mnBrowseThumbnail = mnPopup->addAction(QStringLiteral("一覧から選ぶ(&L)..."));
+    mnSpecifyPicture = mnPopup->addMenu(QStringLiteral("画像名指定(&P)"));
+    mnPopup->addSeparator();
+    mnOpen = mnPopup->addAction(QStringLiteral("設定(&S)..."));
+    mnPopup->addSeparator();
+    mnExit = mnPopup->addAction(QStringLiteral("終了(&X)"));
+
+    QAction *none = mnSpecifyPicture->addAction(NoPictureCaption);
+    none->setEnabled(false);
+    connect(none, &QAction::triggered, this, [this] { mnPicList_Click(0); });
+    mnPicList.append(none);
+
+    connect(mnChangeNow, &QAction::triggered, this, &frmMain::mnChangeNow_Click);
+    connect(mnBrowseThumbnail, &QAction::triggered, this, &frmMain::mnBrowseThumbnail_Click);
+    connect(mnOpen, &QAction::triggered, this, &frmMain::mnOpen_Click);
+    connect(mnExit, &QAction::triggered, this, &frmMain::mnExit_Click);
+}
+
+void frmMain::Timer1_Timer()
+{
+    if (m_state.SettingsOpen)
+        return;
+    if (ckPeriodicChange->isChecked() && IntervalCanRun(txInterval->text())) {
+        const double minutes = NumericValue(txInterval->text());
+        if (PeriodElapsed(minutes, LastChangeTime, m_clock()) && !ChangeRunning()) {
+            ChangeToNextWallpaper();
+            // Also when no picture was found: an empty set or a broken archive is tried
+            // again after a full interval, not at every tick.
+            LastChangeTime = m_clock();
+        }
+    }
+    // The thumbnail browser's selection mark blinks with this phase: one tick on, two off.
+    BlinkPhase = (BlinkPhase + 1) % 3;
+}
+
+void frmMain::cSysTray1_MouseDown(int button)
+{
+    if (m_state.SettingsOpen)
+        return;
+    if (button == cSysTray::LeftButton) {
+        const double action =
+            NumericValue(GetSettingText(SectionSettings, QStringLiteral("TrayIconClick")).trimmed());
+        if (action == 0) {
+            mnOpen_Click();
+        } else if (action == 1) {
+            mnChangeNow_Click();
+        } else if (action == 2) {
+            // Panic: the chosen picture (or none) at once, and no periodic change after it.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_engine.ApplyWallpaper(
+                GetSettingText(SectionSettings, QStringLiteral("PanicFile")).trimmed());
+            Timer1->stop();
+            QApplication::restoreOverrideCursor();
+        }
+        return;
+    }
+    // While a change runs the menu is disabled: there is nothing to offer.
+    if (ChangeRunning())
+        return;
+    BuildPictureList(m_state, m_currentOrder == OrderRandom ? OrderName : m_currentOrder,
+                     *m_messages);
+    FillPictureMenu();
+    m_state.ReleasePictureList();
+    mnPopup->popup(QCursor::pos());
+}
+
+void frmMain::FillPictureMenu()
+{
+    const auto count = m_state.PictureCount();
+    // Items left from an earlier, longer list would name pictures the set no longer has.
+    if (count == 0) {
+        ClearPictureMenu();
+        return;
+    }
+    while (LastPictureItem >= count) {
+        delete mnPicList.takeLast();
+        --LastPictureItem;
+    }
+    QList<QAction *> added;
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        if (i > LastPictureItem) {
+            auto *item = new QAction(mnSpecifyPicture);
+            const int index = int(i);
+            connect(item, &QAction::triggered, this, [this, index] { mnPicList_Click(index); });
+            mnPicList.append(item);
+            added.append(item);
+            LastPictureItem = index;
+        }
+        // The caption is the name without its extension; the tag keeps the extension, so
+        // the two give the file name back.
+        const QString &name = m_state.PictureList[std::size_t(i)].name;
+        QAction *item = mnPicList[int(i)];
+        item->setText(EscapeAmpersands(name.left(std::max<qsizetype>(0, name.size() - 4))));
+        item->setData(name.right(4));
+        item->setEnabled(true);
+    }
+    mnSpecifyPicture->addActions(added);
+}
+
+void frmMain::ClearPictureMenu()
+{
+    while (mnPicList.size() > 1)
+        delete mnPicList.takeLast();
+    LastPictureItem = 0;
+    mnPicList[0]->setText(NoPictureCaption);
+    mnPicList[0]->setData(QVariant());
+    mnPicList[0]->setEnabled(false);
+}
+
+void frmMain::mnChangeNow_Click()
+{
+    ClearPictureMenu();
+    ChangeToNextWallpaper();
+}
+
+void frmMain::mnBrowseThumbnail_Click()
+{
+    ClearPictureMenu();
+    // The thumbnail browser opens from here once it exists.
+}
+
+void frmMain::mnOpen_Click()
+{
+    ShowMainWindow();
+}
+
+void frmMain::mnPicList_Click(int index)
+{
+    if (index < 0 || index >= mnPicList.size())
+        return;
+    const QAction *item = mnPicList[index];
+    m_engine.SetWallpaper(m_state.SetFolder + UnescapeAmpersands(item->text())
+                          + item->data().toString());
+    m_state.LastIndex = index;
+}
+
+void frmMain::mnExit_Click()
+{
+    ExitRequested = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}

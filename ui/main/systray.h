@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QSystemTrayIcon;
+
+// The tray icon as the main window uses it: an icon, its tip, whether it is shown, and a
+// MouseDown event carrying the button. QSystemTrayIcon reports activations, not buttons:
+// Trigger is the left button (1), Context the right button (2) and MiddleClick the middle
+// button (4). The second press of a double click (DoubleClick) is not reported again, so a
+// double click acts once.
+class cSysTray : public QObject
+{
+    Q_OBJECT
+public:
+    enum Button { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
+
+    explicit cSysTray(QObject *parent = nullptr);
+    ~cSysTray() override;
+
+    bool intray() const { return m_intray; }
+    // Once true the icon stays in the notification area; the program never removes it.
+    void setIntray(bool shown);
+
+    QString traytip() const { return m_traytip; }
+    void setTraytip(const QString &tip);
+
+    QIcon trayicon() const { return m_trayicon; }
+    void setTrayicon(const QIcon &icon);
+
+    // The notification area's geometry of the icon (empty when not shown); for tests.
+    QRect geometry() const;
+
+Q_SIGNALS:
+    // button: 1 left, 2 right, 4 middle; shift: the keyboard modifiers (unused by the program).
+    void MouseDown(int button, int shift);
+
+private:
+    void ensureIcon();
+
+    QSystemTrayIcon *m_icon = nullptr;
+    bool m_intray = false;
+    QString m_traytip;
+    QIcon m_trayicon;
+};
