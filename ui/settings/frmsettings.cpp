@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: MIT
+#include "ui/settings/frmsettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "platform/appinfo.h"
+#include "platform/twips.h"
+#include "sources/filesets.h"
+#include "ui/settings/fitpreview.h"
+#include "ui/settings/panicfile.h"
+
+#define VORELT_STRINGIFY2(x) #x
+#define VORELT_STRINGIFY(x) VORELT_STRINGIFY2(x)
+
+// What ApplyCurrentSet asks of the windows.
+class frmSettings::Host final : public FileSetHost
+{
+public:
+    explicit Host(frmSettings &dialog) : m_dialog(dialog) {}
+    void SelectOrder(int order) override
+    {
+        if (m_dialog.m_selectOrder)
+            m_dialog.m_selectOrder(order);
+    }
+    bool SettingsDialogVisible() const override { return m_dialog.isVisible(); }
+
+private:
+    frmSettings &m_dialog;
+};
+
+frmSettings::frmSettings(SharedState &state, MessageSink &messages,
+                         std::function<void(int)> selectOrder, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+      m_state(state), m_messages(messages), m_selectOrder(std::move(selectOrder)),
+      m_host(std::make_unique<Host>(*this)), m_fileSets(new FileSetModel(this))
+{
+    setWindowTitle(QStringLiteral("その他の設定"));
+    setFixedSize(platform::TwipsSize(6285, 6240));
+    CreateControls();
+    ConnectHandlers();
+    Load();
+}
+
+frmSettings::~frmSettings()
+{
+    m_state.SettingsOpen = false;
+}
+
+void frmSettings::ConnectHandlers()
+{
+    connect(ckAutoChangeSet, &QCheckBox::toggled, this, &frmSettings::ckAutoChangeSet_Click);
+    for (int i = 0; i < int(opImmediate.size()); ++i) {
+        connect(opImmediate[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                opImmediate_Click(i);
+        });
+    }
+    connect(txPanicFile, &QLineEdit::textChanged, this, &frmSettings::txPanicFile_Change);
+    connect(btSetPanicFile, &QPushButton::clicked, this, &frmSettings::btSetPanicFile_Click);
+    connect(ckFitToScreen, &QCheckBox::toggled, this, &frmSettings::ckFitToScreen_Click);
+    connect(ckProportional, &QCheckBox::toggled, this, &frmSettings::ckProportional_Click);
+    for (int i = 0; i < int(opFitMode.size()); ++i) {
+        connect(opFitMode[i], &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                opFitMode_Click(i);
+        });
+    }
+    connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Adding, changing and deleting sets come with the set editor.
+}
+
+void frmSettings::Load()
+{
+    m_state.SettingsOpen = true;
+
+    m_sampleWidth = fitpreview::SampleImageTwips.width();
+    m_sampleHeight = fitpreview::SampleImageTwips.height();
+    // Qt draws in true colour everywhere: no palette to take from the sample.
+
+    lbAbout->setText(platform::ApplicationTitle() + QStringLiteral("\n(Ver.")
+                     + QStringLiteral(VORELT_STRINGIFY(VORELT_VERSION_MAJOR) "."
+                                      VORELT_STRINGIFY(VORELT_VERSION_MINOR) ")\n\n")
+                     + QStringLiteral("Copyright © 2025 Vorelt contributors"));
+
+    LoadFileSets();
+
+    ckAutoChangeSet->setChecked(
+        GetSettingFlag(SectionSettings, QStringLiteral("AutoChangeSet"), false));
+
+    const double trayClick =
+        NumericValue(GetSettingText(SectionSettings, QStringLiteral("TrayIconClick")).trimmed());
+    txPanicFile->setText(GetSettingText(SectionSettings, QStringLiteral("PanicFile")));
+    if (trayClick == 0 || trayClick == 1 || trayClick == 2)
+        opImmediate[std::size_t(trayClick)]->setChecked(true);
+
+    ckFitToScreen->setChecked(GetSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), false));
+    ckProportional->setChecked(
+        GetSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), true));
+    // Fitting takes any non-zero mode as cover, so that is what the dialog shows.
+    const double fitMode = NumericValue(GetSettingText(SectionSettings, QStringLiteral("FitMode")));
+    opFitMode[fitMode != 0 ? 1 : 0]->setChecked(true);
+
+    // Qt stretches pictures on every display, so fitting is always available.
+    ckFitToScreen->setEnabled(true);
+    fraFitToScreen->setToolTip(QString());
+
+    UpdateFitPreview();
+}
+
+void frmSettings::LoadFileSets()
+{
+    const int current = m_fileSets->Load(m_state.WindowsDir);
+    cmbFileSet->setModel(m_fileSets);
+    cmbFileSet->setModelColumn(FileSetModel::NameColumn);
+    lsPathSet->setModel(m_fileSets);
+    lsPathSet->setModelColumn(FileSetModel::SpecColumn);
+    // Connected only now, so that attaching the model does not make its first set current on
+    // the way. Selecting the current set runs ApplyCurrentSet once, even when the combo box
+    // already shows it.
+    connect(cmbFileSet, &QComboBox::currentIndexChanged, this, &frmSettings::cmbFileSet_Click);
+    if (cmbFileSet->currentIndex() == current)
+        cmbFileSet_Click(current);
+    else
+        cmbFileSet->setCurrentIndex(current);
+}
+
+void frmSettings::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // Centred on the screen rather than on the owner.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        if (screen)
+            move(screen->geometry().center() - rect().center());
+    }
+    QDialog::setVisible(visible);
+}
+
+bool frmSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txPanicFile) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+                // The box is read-only; these two keys clear it to a single blank.
+                txPanicFile->setText(QStringLiteral(" "));
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusIn) {
+            // After the line edit's own focus handling, which may place the cursor.
+            QTimer::singleShot(0, txPanicFile, &QLineEdit::selectAll);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmSettings::cmbFileSet_Click(int index)
+{
+    m_fileSets->ApplyCurrentSet(index, m_state, *m_host, m_messages);
+}
+
+void frmSettings::ckAutoChangeSet_Click(bool checked)
+{
+    SaveSettingFlag(SectionSettings, QStringLiteral("AutoChangeSet"), checked);
+}
+
+void frmSettings::opImmediate_Click(int index)
+{
+    const bool panic = index == 2;
+    txPanicFile->setEnabled(panic);
+    btSetPanicFile->setEnabled(panic);
+    SaveSettingText(SectionSettings, QStringLiteral("TrayIconClick"), QString::number(index));
+    if (panic)
+        SaveSettingText(SectionSettings, QStringLiteral("PanicFile"), txPanicFile->text());
+}
+
+void frmSettings::txPanicFile_Change(const QString &text)
+{
+    SaveSettingText(SectionSettings, QStringLiteral("PanicFile"), text);
+}
+
+void frmSettings::btSetPanicFile_Click()
+{
+    const QString chosen = ChoosePanicFile(this, txPanicFile->text(), m_state.WindowsDir);
+    if (chosen.isEmpty())
+        return;
+    txPanicFile->setText(chosen);
+    opImmediate[2]->setChecked(true);
+    opImmediate_Click(2);
+}
+
+void frmSettings::ckFitToScreen_Click(bool checked)
+{
+    if (isVisible())
+        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), checked);
+    UpdateFitPreview();
+}
+
+void frmSettings::ckProportional_Click(bool checked)
+{
+    if (isVisible())
+        SaveSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), checked);
+    UpdateFitPreview();
+}
+
+void frmSettings::opFitMode_Click(int index)
+{
+    if (isVisible())
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QString::number(index));
+    UpdateFitPreview();
+}
+
+void frmSettings::UpdateFitPreview()
+{
+    // A disabled option keeps its check or selection; only what can be used changes.
+    const bool proportionalUsable = ckFitToScreen->isChecked();
+    ckProportional->setEnabled(proportionalUsable);
+    const bool modesUsable = proportionalUsable && ckProportional->isChecked();
+    opFitMode[0]->setEnabled(modesUsable);
+    opFitMode[1]->setEnabled(modesUsable);
+
+    imSampleImage->hide();
+    const fitpreview::Mode mode = fitpreview::ModeFor(
+        ckFitToScreen->isChecked(), ckProportional->isChecked(), opFitMode[1]->isChecked() ? 1 : 0);
+    const fitpreview::Sample sample =
+        fitpreview::ComputeSample(mode, QSizeF(m_sampleWidth, m_sampleHeight),
+                                  platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
+    imSampleImage->setToolTip(sample.description);
+    m_sampleTwips = sample.place;
+    imSampleImage->setGeometry(platform::TwipsRect(sample.place.left(), sample.place.top(),
+                                                   sample.place.width(), sample.place.height()));
+    imSampleImage->show();
+}
