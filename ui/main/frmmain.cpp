@@ -245,6 +245,25 @@ void frmMain::ShowMainWindow()
     if (ChangeRunning())
         return;
 
+    PlaceInWorkArea();
+    const QSize placedFrame = frameGeometry().size();
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+    QCoreApplication::processEvents();
+    // The window frame is known only once the window is shown.
+    if (frameGeometry().size() != placedFrame)
+        PlaceInWorkArea();
+    if (isVisible() && isEnabled())
+        btChangeNow->setFocus();
+}
+
+// Bottom right of the work area; at its top or left edge when the task bar lies there.
+void frmMain::PlaceInWorkArea()
+{
     const WorkArea area = GetWorkArea();
     const double tppX = platform::TwipsPerPixelX();
     const double tppY = platform::TwipsPerPixelY();
@@ -254,7 +273,6 @@ void frmMain::ShowMainWindow()
     const QSize frame = frameGeometry().size();
     const double width = frame.width() * tppX;
     const double height = frame.height() * tppY;
-    // Bottom right of the work area; at its top or left edge when the task bar lies there.
     const double top = area.top != 0 && area.bottom >= screen.height() * tppY
                            ? area.top
                            : area.bottom - height;
@@ -262,16 +280,6 @@ void frmMain::ShowMainWindow()
                             ? area.left
                             : area.right - width;
     move(platform::TwipsToPixels(left, tppX), platform::TwipsToPixels(top, tppY));
-
-    if (isVisible()) {
-        raise();
-        activateWindow();
-    } else {
-        show();
-    }
-    QCoreApplication::processEvents();
-    if (isVisible() && isEnabled())
-        btChangeNow->setFocus();
 }
 
 bool frmMain::ValidateInterval()

@@ -121,6 +121,7 @@ private:
     void Form_Load();
     void Form_Activate();
     void SetNameCaption(const QString &caption);
+    void PlaceInWorkArea();
 
     SharedState m_state;
     std::unique_ptr<MessageSink> m_messages;

@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: MIT
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "core/settings.h"
+#include "engine/wallpaper.h"
+#include "platform/appinfo.h"
+#include "platform/paths.h"
+#include "testutils.h"
+#include "main_fixtures.h"
+#include "ui/main/frmmain.h"
+#include "ui/main/periodic.h"
+#include "ui/main/systray.h"
+
+using namespace mainfixtures;
+
+namespace {
+
+// A clock the test moves by hand.
+struct FakeClock
+{
+    qint64 now = 1'000'000;
+    ChangeClock function()
+    {
+        return [this] { return now; };
+    }
+};
+
+QStringList captions(const frmMain &window)
+{
+    QStringList list;
+    for (const QAction *item : window.mnPicList)
+        list << item->text() + QLatin1Char('|') + item->data().toString();
+    return list;
+}
+
+} // namespace
+
+class MainTrayTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        testutils::clearStore();
+        QFile::remove(platform::WinIniPath());
+        storeNotFirstRun();
+    }
+
+    void pictureMenuListsTheSetInNameOrder()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("menu"));
+        makePicture(folder, QStringLiteral("sun&sea.bmp"));
+        makePicture(folder, QStringLiteral("b.jpg"));
+        makePicture(folder, QStringLiteral("a.bmp"));
+        makePicture(folder, QStringLiteral("notes.txt"));
+        storeFolderSet(folder, 0);
+        frmMain window;
+        QCOMPARE(captions(window), QStringList{QStringLiteral("（無し）|")});
+        QVERIFY(!window.mnPicList[0]->isEnabled());
+
+        // Random order lists the menu by name.
+        window.cSysTray1_MouseDown(cSysTray::RightButton);
+        QCOMPARE(captions(window), (QStringList{QStringLiteral("a|.bmp"), QStringLiteral("b|.jpg"),
+                                                QStringLiteral("sun&&sea|.bmp")}));
+        QCOMPARE(window.LastPictureItem, 2);
+        QCOMPARE(window.mnSpecifyPicture->actions(), window.mnPicList);
+        for (const QAction *item : window.mnPicList)
+            QVERIFY(item->isEnabled());
+        QCOMPARE(window.State().PictureCount(), 0);
+        window.mnPopup->hide();
+
+        // Choosing the item with "&" sets that very file.
+        window.mnPicList[2]->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("sun&sea.bmp"));
+        QCOMPARE(window.State().LastIndex, 2);
+        QCOMPARE(window.lbName->text(), QStringLiteral("sun&sea"));
+
+        window.ClearPictureMenu();
+        QCOMPARE(captions(window), QStringList{QStringLiteral("（無し）|")});
+        QVERIFY(!window.mnPicList[0]->isEnabled());
+        QCOMPARE(window.LastPictureItem, 0);
+        QCOMPARE(window.mnSpecifyPicture->actions().size(), 1);
+    }
+
+    void pictureMenuFollowsAShrinkingSet()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("shrink"));
+        makePicture(folder, QStringLiteral("a.bmp"));
+        makePicture(folder, QStringLiteral("b.bmp"));
+        storeFolderSet(folder, 0);
+        frmMain window;
+        window.cSysTray1_MouseDown(cSysTray::RightButton);
+        window.mnPopup->hide();
+        QCOMPARE(window.mnPicList.size(), 2);
+        QFile::remove(folder + QStringLiteral("a.bmp"));
+        window.cSysTray1_MouseDown(cSysTray::RightButton);
+        window.mnPopup->hide();
+        QCOMPARE(captions(window), QStringList{QStringLiteral("b|.bmp")});
+        QCOMPARE(window.mnSpecifyPicture->actions().size(), 1);
+        QFile::remove(folder + QStringLiteral("b.bmp"));
+        window.cSysTray1_MouseDown(cSysTray::RightButton);
+        window.mnPopup->hide();
+        QCOMPARE(captions(window), QStringList{QStringLiteral("（無し）|")});
+        QVERIFY(!window.mnPicList[0]->isEnabled());
+    }
+
+    void dateOrderListsTheMenuByDate()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("dates"));
+        const QString older = makePicture(folder, QStringLiteral("z.bmp"));
+        const QString newer = makePicture(folder, QStringLiteral("a.bmp"));
+        QFile file(older);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        storeFolderSet(folder, 2);
+        frmMain window;
+        window.cSysTray1_MouseDown(cSysTray::MiddleButton);
+        window.mnPopup->hide();
+        QCOMPARE(captions(window), (QStringList{QStringLiteral("z|.bmp"), QStringLiteral("a|.bmp")}));
+    }
+
+    void leftClickFollowsTrayIconClick_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("absent opens") << QString() << true << false;
+        QTest::newRow("0 opens") << " 0 " << true << false;
+        QTest::newRow("1 changes") << "1" << false << true;
+        QTest::newRow("3 nothing") << "3" << false << false;
+    }
+    void leftClickFollowsTrayIconClick()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, shows);
+        QFETCH(bool, changes);
+        const QString folder = testutils::freshFolder(QStringLiteral("click"));
+        makePicture(folder, QStringLiteral("one.bmp"));
+        storeFolderSet(folder);
+        if (!action.isNull())
+            testutils::writeStore(SectionSettings, QStringLiteral("TrayIconClick"), action);
+        frmMain window;
+        window.cSysTray1_MouseDown(cSysTray::LeftButton);
+        QCOMPARE(window.isVisible(), shows);
+        QCOMPARE(ReadCurrentWallpaper(), changes ? QStringLiteral("one.bmp") : QString());
+    }
+
+    void panicClearsWallpaperAndStopsTimer()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("panic"));
+        makePicture(folder, QStringLiteral("one.bmp"));
+        storeFolderSet(folder);
+        testutils::writeStore(SectionSettings, QStringLiteral("TrayIconClick"), QStringLiteral("2"));
+        testutils::writeStore(SectionSettings, QStringLiteral("PanicFile"), QString());
+        frmMain window;
+        window.btChangeNow_Click();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("one.bmp"));
+        const qint64 lastChange = window.LastChangeTime;
+        const auto lastIndex = window.State().LastIndex;
+        QVERIFY(window.Timer1->isActive());
+
+        window.cSysTray1_MouseDown(cSysTray::LeftButton);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        QCOMPARE(window.lbName->text(), QString());
+        QCOMPARE(window.cSysTray1->traytip(), platform::ApplicationTitle());
+        QVERIFY(!window.Timer1->isActive());
+        QCOMPARE(window.LastChangeTime, lastChange);
+        QCOMPARE(window.State().LastIndex, lastIndex);
+        QVERIFY(window.isEnabled());
+    }
+
+    void clicksIgnoredWhileSettingsOpen_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(cSysTray::LeftButton);
+        QTest::newRow("right") << int(cSysTray::RightButton);
+    }
+    void clicksIgnoredWhileSettingsOpen()
+    {
+        QFETCH(int, button);
+        const QString folder = testutils::freshFolder(QStringLiteral("ignored"));
+        makePicture(folder, QStringLiteral("one.bmp"));
+        storeFolderSet(folder);
+        testutils::writeStore(SectionSettings, QStringLiteral("TrayIconClick"), QStringLiteral("1"));
+        frmMain window;
+        window.State().SettingsOpen = true;
+        window.cSysTray1_MouseDown(button);
+        QVERIFY(!window.mnPopup->isVisible());
+        QCOMPARE(window.mnPicList.size(), 1);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        window.State().SettingsOpen = false;
+    }
+
+    void periodElapsedInWholeSeconds_data()
+    {
+        QTest::addColumn<double>("minutes");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("0.5 at 29.999 s") << 0.5 << qint64(29'999) << false;
+        QTest::newRow("0.5 at 30 s") << 0.5 << qint64(30'000) << true;
+        QTest::newRow("0.1 at 6 s") << 0.1 << qint64(6'000) << true;
+        QTest::newRow("1439.5 just before") << 1439.5 << qint64(86'369'999) << false;
+        QTest::newRow("1439.5 reached") << 1439.5 << qint64(86'370'000) << true;
+        // A day or more fires too: the period is not taken modulo one day.
+        QTest::newRow("1440 reached") << 1440.0 << qint64(86'400'000) << true;
+        QTest::newRow("3600 reached") << 3600.0 << qint64(216'000'000) << true;
+        QTest::newRow("3600 not yet") << 3600.0 << qint64(215'999'000) << false;
+    }
+    void periodElapsedInWholeSeconds()
+    {
+        QFETCH(double, minutes);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(bool, due);
+        const qint64 start = 5'000'000;
+        QCOMPARE(PeriodElapsed(minutes, start, start + elapsedMs), due);
+    }
+
+    void tickChangesOncePerInterval()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("tick"));
+        makePicture(folder, QStringLiteral("a.bmp"));
+        makePicture(folder, QStringLiteral("b.bmp"));
+        storeFolderSet(folder, 1);
+        FakeClock clock;
+        frmMain window(nullptr, clock.function());
+        window.txInterval->setText(QStringLiteral("0.5"));
+        window.ckPeriodicChange->setChecked(true);
+        const qint64 checkedAt = clock.now;
+        QCOMPARE(window.LastChangeTime, checkedAt);
+
+        clock.now = checkedAt + 29'999;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        clock.now = checkedAt + 30'000;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(window.LastChangeTime, clock.now);
+        clock.now += 200;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        clock.now = checkedAt + 60'000;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+
+        // Switched off, or with an interval below 0.1, nothing happens.
+        window.txInterval->setText(QStringLiteral("0.05"));
+        clock.now += 3'600'000;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        window.txInterval->setText(QStringLiteral("0.5"));
+        window.ckPeriodicChange->setChecked(false);
+        clock.now += 3'600'000;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+    }
+
+    void tickWithoutPictureRestartsPeriod()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("empty"));
+        storeFolderSet(folder);
+        FakeClock clock;
+        frmMain window(nullptr, clock.function());
+        window.txInterval->setText(QStringLiteral("1"));
+        window.ckPeriodicChange->setChecked(true);
+        clock.now += 60'000;
+        window.Timer1_Timer();
+        QCOMPARE(window.LastChangeTime, clock.now);
+        QVERIFY(window.isEnabled());
+    }
+
+    void tickDoesNothingWhileBusyOrSettingsOpen()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("busy"));
+        makePicture(folder, QStringLiteral("a.bmp"));
+        storeFolderSet(folder);
+        FakeClock clock;
+        frmMain window(nullptr, clock.function());
+        window.txInterval->setText(QStringLiteral("1"));
+        window.ckPeriodicChange->setChecked(true);
+        const qint64 checkedAt = clock.now;
+        clock.now += 120'000;
+
+        window.State().SettingsOpen = true;
+        const int phase = window.BlinkPhase;
+        window.Timer1_Timer();
+        QCOMPARE(window.BlinkPhase, phase);
+        QCOMPARE(window.LastChangeTime, checkedAt);
+        window.State().SettingsOpen = false;
+
+        // A change under way (the window disabled): the tick leaves the period alone.
+        window.setEnabled(false);
+        window.Timer1_Timer();
+        QCOMPARE(window.LastChangeTime, checkedAt);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        window.setEnabled(true);
+
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+    }
+
+    void blinkPhaseCycles()
+    {
+        frmMain window;
+        QList<int> phases;
+        for (int i = 0; i < 4; ++i) {
+            window.Timer1_Timer();
+            phases << window.BlinkPhase;
+        }
+        QCOMPARE(phases, (QList<int>{1, 2, 0, 1}));
+    }
+
+    void settingsButtonStopsTimerWhileOpen()
+    {
+        frmMain window;
+        bool activeWhileOpen = true;
+        bool settingsOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = QApplication::activeModalWidget();
+            activeWhileOpen = window.Timer1->isActive();
+            settingsOpen = window.State().SettingsOpen;
+            if (dialog)
+                dialog->close();
+        });
+        window.btSettings_Click();
+        QVERIFY(!activeWhileOpen);
+        QVERIFY(settingsOpen);
+        QVERIFY(window.Timer1->isActive());
+        QVERIFY(!window.State().SettingsOpen);
+    }
+};
+
+QTEST_MAIN(MainTrayTest)
+#include "main_tray_test.moc"

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: MIT
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include "core/settings.h"
+#include "engine/wallpaper.h"
+#include "platform/appinfo.h"
+#include "platform/paths.h"
+#include "testutils.h"
+#include "main_fixtures.h"
+#include "ui/main/frmmain.h"
+#include "ui/main/systray.h"
+
+using namespace mainfixtures;
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        testutils::clearStore();
+        QFile::remove(platform::WinIniPath());
+    }
+
+    void firstRunShowsWindowBottomRightWithDefaults()
+    {
+        frmMain window;
+        QVERIFY(window.Started());
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowTitle(), platform::ApplicationTitle());
+        QVERIFY(window.opOrder[0]->isChecked());
+        QCOMPARE(window.CurrentOrder(), 0);
+        QCOMPARE(window.txInterval->text(), QStringLiteral("30"));
+        QVERIFY(!window.txInterval->isEnabled());
+        QVERIFY(!window.ckPeriodicChange->isChecked());
+        QVERIFY(!window.ckStartupChange->isChecked());
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Order")), QStringLiteral("0"));
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Interval")), QStringLiteral("30"));
+        // The built-in set (every bitmap of the pictures folder) is stored and current.
+        QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("SetSpec1")),
+                 platform::WindowsDir() + QStringLiteral("*.bmp"));
+        QCOMPARE(window.State().SetFolder, platform::WindowsDir());
+        QVERIFY(!window.State().SettingsOpen);
+        QVERIFY(window.cSysTray1->intray());
+
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.frameGeometry().bottomRight(), area.bottomRight());
+    }
+
+    void laterStartStaysHidden()
+    {
+        storeNotFirstRun();
+        testutils::writeStore(SectionSettings, QStringLiteral("Interval"), QStringLiteral(" 12.5 "));
+        testutils::writeStore(SectionSettings, QStringLiteral("Timer"), QStringLiteral("Yes"));
+        frmMain window;
+        QVERIFY(window.Started());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.txInterval->text(), QStringLiteral("12.5"));
+        QVERIFY(window.ckPeriodicChange->isChecked());
+        QVERIFY(window.txInterval->isEnabled());
+        QVERIFY(window.cSysTray1->intray());
+        QCOMPARE(window.cSysTray1->traytip(), platform::ApplicationTitle());
+    }
+
+    void secondInstanceStopsAtOnce()
+    {
+        storeNotFirstRun();
+        frmMain first;
+        QVERIFY(first.Started());
+        frmMain second;
+        QVERIFY(!second.Started());
+        QVERIFY(!second.cSysTray1->intray());
+        QVERIFY(!second.isVisible());
+    }
+
+    void damagedOrderSelectsFirstOption()
+    {
+        testutils::writeStore(SectionSettings, QStringLiteral("Order"), QStringLiteral("7"));
+        const QString folder = testutils::freshFolder(QStringLiteral("order"));
+        storeFolderSet(folder, 2);
+        frmMain window;
+        // The current set's default order wins over the stored order.
+        QVERIFY(window.opOrder[2]->isChecked());
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Order")), QStringLiteral("2"));
+    }
+
+    void orderOptionStoresOrder_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::newRow("name") << 1;
+        QTest::newRow("date") << 2;
+        QTest::newRow("random") << 0;
+    }
+    void orderOptionStoresOrder()
+    {
+        QFETCH(int, option);
+        storeNotFirstRun();
+        frmMain window;
+        window.show();
+        // Start from another option so that every row changes the selection.
+        window.opOrder[(option + 1) % 3]->setChecked(true);
+        QTest::mouseClick(window.opOrder[option], Qt::LeftButton);
+        QVERIFY(window.opOrder[option]->isChecked());
+        QCOMPARE(window.CurrentOrder(), option);
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Order")), QString::number(option));
+    }
+
+    void intervalValidation_data()
+    {
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("3600.5") << "3600.5" << false;
+        QTest::newRow("0.05") << "0.05" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("text") << "abc" << false;
+        QTest::newRow("3600") << "3600" << true;
+        QTest::newRow("0.1") << "0.1" << true;
+        QTest::newRow("leading blanks") << "  15 minutes" << true;
+    }
+    void intervalValidation()
+    {
+        QFETCH(QString, interval);
+        QFETCH(bool, accepted);
+        frmMain window; // first run: shown
+        QVERIFY(window.isVisible());
+        window.txInterval->setText(interval);
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Interval")), interval.trimmed());
+
+        MessageBoxCatcher catcher;
+        catcher.arm();
+        QTest::mouseClick(window.btOK, Qt::LeftButton);
+        if (accepted) {
+            QVERIFY(!window.isVisible());
+            QCOMPARE(catcher.seen, 0);
+            QCOMPARE(window.txInterval->text(), interval);
+        } else {
+            QCOMPARE(catcher.seen, 1);
+            QCOMPARE(catcher.text, QStringLiteral("時間間隔の値が不正です"));
+            QCOMPARE(catcher.icon, QMessageBox::Warning);
+            QVERIFY(window.isVisible());
+            QCOMPARE(window.txInterval->text(), QStringLiteral("30"));
+            QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Interval")),
+                     QStringLiteral("30"));
+        }
+    }
+
+    void closingShownWindowValidatesAndHides()
+    {
+        frmMain window;
+        window.txInterval->setText(QStringLiteral("0"));
+        MessageBoxCatcher catcher;
+        catcher.arm();
+        QVERIFY(!window.close());
+        QCOMPARE(catcher.seen, 1);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.txInterval->text(), QStringLiteral("30"));
+        // A valid interval: the close box only hides the window, the program goes on.
+        QVERIFY(!window.close());
+        QVERIFY(!window.isVisible());
+    }
+
+    void escapePressesOk()
+    {
+        frmMain window;
+        QVERIFY(window.isVisible());
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    void checkBoxesStoreTheirFlags()
+    {
+        storeNotFirstRun();
+        frmMain window;
+        window.show();
+        QTest::mouseClick(window.ckStartupChange, Qt::LeftButton);
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Startup")), QStringLiteral("Yes"));
+        window.ckPeriodicChange->setChecked(true);
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Timer")), QStringLiteral("Yes"));
+        QVERIFY(window.txInterval->isEnabled());
+        window.ckPeriodicChange->setChecked(false);
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Timer")), QStringLiteral("No"));
+        QVERIFY(!window.txInterval->isEnabled());
+    }
+
+    void startupChangeSetsPictureOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QString>("startup");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("No") << "No" << false;
+    }
+    void startupChangeSetsPictureOnlyWhenAsked()
+    {
+        QFETCH(QString, startup);
+        QFETCH(bool, changes);
+        const QString folder = testutils::freshFolder(QStringLiteral("startup"));
+        makePicture(folder, QStringLiteral("only.bmp"));
+        storeFolderSet(folder);
+        storeNotFirstRun();
+        testutils::writeStore(SectionSettings, QStringLiteral("Startup"), startup);
+        frmMain window;
+        QCOMPARE(ReadCurrentWallpaper(), changes ? QStringLiteral("only.bmp") : QString());
+        QCOMPARE(window.lbName->text(), changes ? QStringLiteral("only") : QString());
+        QVERIFY(window.isEnabled());
+    }
+
+    void autoChangeSetSkipsEmptySets()
+    {
+        const QString a = testutils::freshFolder(QStringLiteral("setA"));
+        const QString b = testutils::freshFolder(QStringLiteral("setB"));
+        const QString c = testutils::freshFolder(QStringLiteral("setC"));
+        makePicture(a, QStringLiteral("a.bmp"));
+        makePicture(c, QStringLiteral("c.bmp"));
+        const QString folders[] = {a, b, c};
+        testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("3"));
+        for (int n = 1; n <= 3; ++n) {
+            testutils::writeStore(SectionFileSets, QStringLiteral("SetName%1").arg(n),
+                                  QStringLiteral("set%1").arg(n));
+            testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec%1").arg(n),
+                                  folders[n - 1] + QStringLiteral("*.bmp"));
+            testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder%1").arg(n),
+                                  QString::number(n == 3 ? 1 : 0));
+        }
+        testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+        testutils::writeStore(SectionSettings, QStringLiteral("AutoChangeSet"), QStringLiteral("Yes"));
+        storeNotFirstRun();
+        frmMain window;
+        QCOMPARE(window.State().SetFolder, c);
+        QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")), QStringLiteral("3"));
+        QVERIFY(window.opOrder[1]->isChecked());
+        QCOMPARE(window.State().PictureCount(), 0);
+        QVERIFY(!window.State().SettingsOpen);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
