@@ -4,22 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSaveFile>
 
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/fit.h"
+#include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
 #include "platform/desktop.h"
 #include "platform/twips.h"
 #include "sources/archivelibrary.h"
 
 namespace {
-
-// A header may claim any size; pictures that would need more than this are refused instead
-// of being allocated (the reader's own limit, made explicit).
-constexpr int DecodeLimitMB = 256;
 
 const QString ConversionSuffix = QStringLiteral(".~$~");
 
@@ -53,51 +49,6 @@ void DeleteConversionFiles(const QString &workFolder, const QString &keep)
         if (path != keep)
             QFile::remove(path);
     }
-}
-
-// The picture, fitted to the screen when `fit` and its size differs; null when it cannot be
-// decoded. `pictureSize` gets the picture's own size.
-QImage Decode(const QString &path, bool fit, QSize screen, QSize *pictureSize)
-{
-    QImageReader::setAllocationLimit(DecodeLimitMB);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    bool fitted = false;
-    if (fit && size.isValid() && !size.isEmpty() && size != screen && !screen.isEmpty()) {
-        const FitResult fitting = ComputeFitFromSettings(size, screen);
-        // Shrinking: let the decoder produce the fitted picture itself (a JPEG decodes at a
-        // fraction of its size), so the full picture is never held in memory.
-        if (fitting.destination.width() <= fitting.source.width()
-            && fitting.destination.height() <= fitting.source.height()) {
-            if (fitting.source != QRect(QPoint(0, 0), size)) {
-                // Cover: scale the whole picture so that the band becomes the screen's size,
-                // then keep the band.
-                const double sx = double(fitting.destination.width()) / fitting.source.width();
-                const double sy = double(fitting.destination.height()) / fitting.source.height();
-                const QSize scaled(std::max(fitting.destination.width(), qRound(size.width() * sx)),
-                                   std::max(fitting.destination.height(), qRound(size.height() * sy)));
-                const QPoint origin(
-                    std::min(qRound(fitting.source.x() * sx), scaled.width() - fitting.destination.width()),
-                    std::min(qRound(fitting.source.y() * sy), scaled.height() - fitting.destination.height()));
-                reader.setScaledSize(scaled);
-                reader.setScaledClipRect(QRect(origin, fitting.destination));
-            } else {
-                reader.setScaledSize(fitting.destination);
-            }
-            fitted = true;
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (pictureSize)
-        *pictureSize = fitted ? size : image.size();
-    if (fit && !fitted && image.size() != screen)
-        image = DrawFit(image, ComputeFitFromSettings(image.size(), screen));
-    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Indexed8
-               ? image
-               : image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -156,7 +107,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     // Decoded before anything is touched: a picture that cannot be read leaves the
     // wallpaper, the profile, the label and the tip as they were.
     QSize pictureSize;
-    const QImage picture = Decode(path, fit, screen, &pictureSize);
+    const QImage picture = DecodeWallpaperPicture(path, fit, screen, &pictureSize);
     if (picture.isNull()) {
         m_listener.EnableTimer();
         return;

@@ -1,0 +1,3 @@
+# SPDX-License-Identifier: MIT
+vorelt_add_test(NAME test_wallpaper LABEL widget SOURCES test_wallpaper.cpp wallpaperpictures.h
+                LIBS vorelt_engine Qt6::Gui)
