@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -39,9 +41,46 @@ void CombSort(std::vector<Key> &keys, Greater greater)
 // sorting the entries in place.
 struct NameKey
 {
-    std::u16string_view name;
-    std::size_t index;
+    std::uint64_t head; // the first four code units, the first one highest
+    const char16_t *name;
+    std::uint32_t size;
+    std::uint32_t index;
 };
+
+NameKey MakeNameKey(const QString &name, std::size_t index)
+{
+    NameKey key{0, reinterpret_cast<const char16_t *>(name.utf16()), std::uint32_t(name.size()),
+                std::uint32_t(index)};
+    // A missing unit counts as 0, lower than any character: a prefix sorts first.
+    for (std::uint32_t i = 0; i < 4; ++i)
+        key.head = key.head << 16 | (i < key.size ? key.name[i] : 0);
+    return key;
+}
+
+// Ordinal comparison by UTF-16 code units, four units at a time.
+bool NameGreater(const NameKey &a, const NameKey &b)
+{
+    if (a.head != b.head)
+        return a.head > b.head;
+    const std::uint32_t common = std::min(a.size, b.size);
+    std::uint32_t i = 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= common; i += 4) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.name + i, sizeof x);
+            std::memcpy(&y, b.name + i, sizeof y);
+            if (x != y) {
+                const int unit = std::countr_zero(x ^ y) / 16;
+                return a.name[i + unit] > b.name[i + unit];
+            }
+        }
+    }
+    for (; i < common; ++i) {
+        if (a.name[i] != b.name[i])
+            return a.name[i] > b.name[i];
+    }
+    return a.size > b.size;
+}
 
 struct DateKey
 {
@@ -69,14 +108,9 @@ void SortPictureList(std::vector<PictureEntry> &list, int order)
     if (order == OrderName) {
         std::vector<NameKey> keys;
         keys.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const QString &name = list[i].name;
-            keys.push_back({std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()),
-                                                std::size_t(name.size())),
-                            i});
-        }
-        // By UTF-16 code units; a name that is a prefix of another comes first.
-        CombSort(keys, [](const NameKey &a, const NameKey &b) { return a.name.compare(b.name) > 0; });
+        for (std::size_t i = 0; i < list.size(); ++i)
+            keys.push_back(MakeNameKey(list[i].name, i));
+        CombSort(keys, NameGreater);
         Reorder(list, keys);
     } else if (order == OrderDate) {
         std::vector<DateKey> keys;
