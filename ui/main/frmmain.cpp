@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main/frmmain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -69,6 +70,11 @@ void frmMain::CreateControls()
     setFixedSize(platform::TwipsSize(5220, 2880));
     move(platform::TwipsPoint(1845, 1830));
     setWindowIcon(ProgramIcon());
+    // Japanese captions were laid out for a proportional Gothic face; prefer one for the
+    // characters the default font lacks, so the captions fit their places.
+    QFont font = QApplication::font(this);
+    font.setFamilies({font.family(), QStringLiteral("IPAPGothic")});
+    setFont(font);
 
     Label1 = Place(new QLabel(QStringLiteral("現在の壁紙："), this), 180, 120, 1140, 255);
     lbName = Place(new QLabel(this), 1320, 120, 3735, 375);
@@ -99,6 +105,12 @@ void frmMain::CreateControls()
     ckStartupChange = Place(new QCheckBox(QStringLiteral("起動するたびに変更する(&U)"), SSFrame1),
                             180, 1800, 2475, 210);
     ckStartupChange->setToolTip(QStringLiteral("このプログラムを起動するたびに変更します"));
+    // A wider font than the layout's: let a caption use the rest of the frame, not clip it.
+    for (QCheckBox *box : {ckPeriodicChange, ckStartupChange}) {
+        const int room = SSFrame1->width() - box->x() - 4;
+        box->resize(std::clamp(box->sizeHint().width(), box->width(), std::max(box->width(), room)),
+                    box->height());
+    }
 
     fraSort = Place(new QGroupBox(QStringLiteral("変更の順序"), this), 3120, 540, 1935, 1275);
     const char16_t *captions[] = {u"ランダム(&R)", u"壁紙の名前順(&N)", u"壁紙の日付順(&D)"};
