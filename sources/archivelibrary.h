@@ -20,7 +20,8 @@ struct MemberRecord
 
 // The archive library (libunlha32), loaded by name at the first call: next to the executable
 // first, then the usual library path. Every call on a library that is missing, or that lacks
-// one of the functions, fails cleanly (GetVersion -1, OpenArchive null, the others non-zero).
+// one of the functions, fails cleanly (GetVersion -1, CheckArchive 0, OpenArchive null, the
+// others non-zero).
 class ArchiveLibrary
 {
 public:
@@ -40,7 +41,7 @@ public:
     int Unlha(const QString &commandLine);              // 0: success
 
     // Tests: load from this file instead of searching (takes effect before the first call,
-    // or after ResetForTesting).
+    // or after ResetForTesting; an empty name restores the search).
     static void SetLibraryFileForTesting(const QString &file);
     static void ResetForTesting();
 
@@ -52,7 +53,8 @@ private:
     State m_state = State::Missing;
 };
 
-// Puts a command-line argument in double quotes when it contains a blank.
+// Puts a command-line argument in double quotes when it contains a blank (also when it is empty
+// or contains a double quote, which is then doubled, as the library's command parser expects).
 QString QuoteArgument(const QString &argument);
 
 } // namespace sources

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#include "sources/archivelibrary.h"
+
+#include <cstring>
+#include <mutex>
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace sources {
+
+namespace {
+
+constexpr std::size_t NameOffset = 26;
+constexpr std::size_t NameSize = 513;
+const char LibraryFile[] = "libunlha32.so";
+
+std::mutex g_loadMutex;
+QString g_testFile;
+bool g_useTestFile = false;
+
+} // namespace
+
+std::uint16_t MemberRecord::DosDate() const
+{
+    return std::uint16_t(bytes[22] | (bytes[23] << 8));
+}
+
+std::uint16_t MemberRecord::DosTime() const
+{
+    return std::uint16_t(bytes[24] | (bytes[25] << 8));
+}
+
+QString MemberRecord::Name() const
+{
+    const char *name = reinterpret_cast<const char *>(bytes.data() + NameOffset);
+    return QString::fromUtf8(name, qsizetype(strnlen(name, NameSize)));
+}
+
+struct ArchiveLibrary::Functions
+{
+    void *handle = nullptr;
+    int (*unlha)(void *, const char *, char *, std::uint32_t) = nullptr;
+    std::int16_t (*getVersion)() = nullptr;
+    int (*getRunning)() = nullptr;
+    int (*checkArchive)(const char *, int) = nullptr;
+    void *(*openArchive)(void *, const char *, std::uint32_t) = nullptr;
+    int (*findFirst)(void *, const char *, void *) = nullptr;
+    int (*findNext)(void *, void *) = nullptr;
+    int (*closeArchive)(void *) = nullptr;
+};
+
+namespace {
+
+void *OpenLibrary()
+{
+    if (g_useTestFile)
+        return dlopen(QFile::encodeName(g_testFile).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Next to the executable first (the build tree), then the usual search, which also honours
+    // the installed program's run path.
+    if (QCoreApplication::instance()) {
+        const QString local = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                              + QLatin1String(LibraryFile);
+        if (QFileInfo(local).isFile()) {
+            if (void *handle = dlopen(QFile::encodeName(local).constData(), RTLD_NOW | RTLD_LOCAL))
+                return handle;
+        }
+    }
+    return dlopen(LibraryFile, RTLD_NOW | RTLD_LOCAL);
+}
+
+template<typename T>
+bool Resolve(void *handle, const char *name, T &function)
+{
+    function = reinterpret_cast<T>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+} // namespace
+
+ArchiveLibrary &ArchiveLibrary::Instance()
+{
+    static ArchiveLibrary library;
+    return library;
+}
+
+ArchiveLibrary::State ArchiveLibrary::LoadState()
+{
+    std::lock_guard lock(g_loadMutex);
+    if (m_tried)
+        return m_state;
+    m_tried = true;
+    void *handle = OpenLibrary();
+    if (!handle) {
+        m_state = State::Missing;
+        return m_state;
+    }
+    auto functions = new Functions;
+    functions->handle = handle;
+    const bool all = Resolve(handle, "Unlha", functions->unlha)
+                     & Resolve(handle, "UnlhaGetVersion", functions->getVersion)
+                     & Resolve(handle, "UnlhaGetRunning", functions->getRunning)
+                     & Resolve(handle, "UnlhaCheckArchive", functions->checkArchive)
+                     & Resolve(handle, "UnlhaOpenArchive", functions->openArchive)
+                     & Resolve(handle, "UnlhaFindFirst", functions->findFirst)
+                     & Resolve(handle, "UnlhaFindNext", functions->findNext)
+                     & Resolve(handle, "UnlhaCloseArchive", functions->closeArchive);
+    if (!all) {
+        dlclose(handle);
+        delete functions;
+        m_state = State::FunctionMissing;
+        return m_state;
+    }
+    m_functions = functions;
+    m_state = State::Ready;
+    return m_state;
+}
+
+int ArchiveLibrary::GetVersion()
+{
+    return IsReady() ? m_functions->getVersion() : -1;
+}
+
+int ArchiveLibrary::CheckArchive(const QString &path, int mode)
+{
+    return IsReady() ? m_functions->checkArchive(path.toUtf8().constData(), mode) : 0;
+}
+
+void *ArchiveLibrary::OpenArchive(const QString &path, std::uint32_t mode)
+{
+    return IsReady() ? m_functions->openArchive(nullptr, path.toUtf8().constData(), mode) : nullptr;
+}
+
+int ArchiveLibrary::FindFirst(void *archive, const QString &wildcards, MemberRecord &record)
+{
+    return IsReady() ? m_functions->findFirst(archive, wildcards.toUtf8().constData(),
+                                              record.bytes.data())
+                     : -1;
+}
+
+int ArchiveLibrary::FindNext(void *archive, MemberRecord &record)
+{
+    return IsReady() ? m_functions->findNext(archive, record.bytes.data()) : -1;
+}
+
+int ArchiveLibrary::CloseArchive(void *archive)
+{
+    return IsReady() ? m_functions->closeArchive(archive) : -1;
+}
+
+int ArchiveLibrary::Unlha(const QString &commandLine)
+{
+    return IsReady() ? m_functions->unlha(nullptr, commandLine.toUtf8().constData(), nullptr, 0)
+                     : -1;
+}
+
+void ArchiveLibrary::SetLibraryFileForTesting(const QString &file)
+{
+    std::lock_guard lock(g_loadMutex);
+    g_testFile = file;
+    g_useTestFile = !file.isEmpty();
+}
+
+void ArchiveLibrary::ResetForTesting()
+{
+    ArchiveLibrary &library = Instance();
+    std::lock_guard lock(g_loadMutex);
+    if (library.m_functions) {
+        dlclose(library.m_functions->handle);
+        delete library.m_functions;
+        library.m_functions = nullptr;
+    }
+    library.m_tried = false;
+    library.m_state = State::Missing;
+}
+
+QString QuoteArgument(const QString &argument)
+{
+    const bool needsQuotes = argument.isEmpty() || argument.contains(QLatin1Char(' '))
+                             || argument.contains(QLatin1Char('\t'))
+                             || argument.contains(QLatin1Char('"'));
+    if (!needsQuotes)
+        return argument;
+    QString quoted = argument;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace sources
