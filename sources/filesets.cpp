@@ -134,15 +134,20 @@ void FileSetModel::Remove(int index)
 
 void FileSetModel::Store(int selected) const
 {
-    SaveSettingText(SectionFileSets, QStringLiteral("NumSets"), QString::number(m_sets.size()));
+    // Every write rewrites and syncs the whole store file, and at start-up the list is stored
+    // back as it was read: only values that differ are written.
+    const auto save = [](const QString &key, const QString &value) {
+        if (GetSettingText(SectionFileSets, key) != value)
+            SaveSettingText(SectionFileSets, key, value);
+    };
+    save(QStringLiteral("NumSets"), QString::number(m_sets.size()));
     for (std::size_t i = 0; i < m_sets.size(); ++i) {
         const qsizetype n = qsizetype(i) + 1;
-        SaveSettingText(SectionFileSets, Key("SetSpec", n), m_sets[i].spec);
-        SaveSettingText(SectionFileSets, Key("SetName", n), m_sets[i].name);
-        SaveSettingText(SectionFileSets, Key("DefaultOrder", n),
-                        QString::number(m_sets[i].defaultOrder));
+        save(Key("SetSpec", n), m_sets[i].spec);
+        save(Key("SetName", n), m_sets[i].name);
+        save(Key("DefaultOrder", n), QString::number(m_sets[i].defaultOrder));
     }
-    SaveSettingText(SectionFileSets, QStringLiteral("CurrentSet"), QString::number(selected + 1));
+    save(QStringLiteral("CurrentSet"), QString::number(selected + 1));
 }
 
 void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost &host,
