@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: MIT
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+
+#include "core/settings.h"
+#include "engine/wallpaper.h"
+#include "platform/desktop.h"
+#include "testutils.h"
+#include "engine/wallpaperpictures.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace wallpaperpictures;
+
+namespace {
+
+struct Listener : WallpaperListener
+{
+    QString caption;
+    void WallpaperShown(const QString &c, const QString &) override { caption = c; }
+    void EnableTimer() override {}
+};
+
+int g_errors = 0;
+int CountError(Display *, XErrorEvent *)
+{
+    ++g_errors;
+    return 0;
+}
+
+// What a reference implementation of each mode shows: Qt's own scaling, centred on black.
+QImage Expected(const QImage &picture, QSize screen, const QString &mode)
+{
+    QImage shown = picture;
+    if (mode == QLatin1String("stretch"))
+        shown = picture.scaled(screen, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    else if (mode == QLatin1String("whole"))
+        shown = picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    else if (mode == QLatin1String("cover"))
+        shown = picture.scaled(screen, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage canvas(screen, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint((screen.width() - shown.width()) / 2, (screen.height() - shown.height()) / 2),
+                      shown);
+    painter.end();
+    return canvas;
+}
+
+int Difference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Share of pixels that differ by more than JPEG artefacts explain, away from the edges of
+// the expected picture, where scalers may blur differently (within 3 pixels).
+double DifferentShare(const QImage &a, const QImage &expected)
+{
+    if (a.size() != expected.size())
+        return 1.0;
+    constexpr int Reach = 3;
+    const int w = expected.width(), h = expected.height();
+    qint64 different = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb want = expected.pixel(x, y);
+            if (Difference(a.pixel(x, y), want) <= 40)
+                continue;
+            bool nearEdge = false;
+            for (int d = -Reach; d <= Reach && !nearEdge; ++d) {
+                if (x + d >= 0 && x + d < w && Difference(expected.pixel(x + d, y), want) > 24)
+                    nearEdge = true;
+                if (y + d >= 0 && y + d < h && Difference(expected.pixel(x, y + d), want) > 24)
+                    nearEdge = true;
+            }
+            if (!nearEdge)
+                ++different;
+        }
+    }
+    return double(different) / (double(w) * h);
+}
+
+} // namespace
+
+class TestWallpaperX11 : public QObject
+{
+    Q_OBJECT
+private:
+    Display *m_display = nullptr;
+    SharedState m_state;
+
+    // The desktop as shown, with the windows on it (the tray host) blacked out.
+    QImage Root()
+    {
+        QImage shown = RootWithWindows();
+        Window rootWindow, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &rootWindow, &parent, &children, &count)) {
+            QPainter painter(&shown);
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(m_display, children[i], &attributes)
+                    && attributes.map_state == IsViewable)
+                    painter.fillRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                                     attributes.height + 2 * attributes.border_width, Qt::black);
+            }
+            if (children)
+                XFree(children);
+        }
+        return shown;
+    }
+
+    QImage RootWithWindows()
+    {
+        const int screen = DefaultScreen(m_display);
+        const int w = DisplayWidth(m_display, screen), h = DisplayHeight(m_display, screen);
+        XImage *image = XGetImage(m_display, RootWindow(m_display, screen), 0, 0, w, h, AllPlanes, ZPixmap);
+        if (!image)
+            return {};
+        QImage result(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = 0xff000000u | (XGetPixel(image, x, y) & 0xffffff);
+        }
+        XDestroyImage(image);
+        return result;
+    }
+
+    Pixmap RootPixmap(const char *name)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        Pixmap pixmap = None;
+        if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False),
+                               0, 1, False, XA_PIXMAP, &type, &format, &count, &after, &data) == Success
+            && data && count == 1)
+            pixmap = *reinterpret_cast<Pixmap *>(data);
+        if (data)
+            XFree(data);
+        return pixmap;
+    }
+
+    bool PixmapExists(Pixmap pixmap)
+    {
+        Window root;
+        int x, y;
+        unsigned int w, h, border, depth;
+        g_errors = 0;
+        auto old = XSetErrorHandler(CountError);
+        const Status ok = XGetGeometry(m_display, pixmap, &root, &x, &y, &w, &h, &border, &depth);
+        XSync(m_display, False);
+        XSetErrorHandler(old);
+        return ok && g_errors == 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
+        qputenv("VORELT_DESKTOP_BACKEND", "x11");
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY(m_display);
+        m_state.WorkFolder = testutils::freshFolder(QStringLiteral("work"));
+    }
+    void cleanupTestCase()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    void modes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QSize>("size");
+        for (const char *kind : {"bmp", "jpg", "gif"})
+            for (const char *mode : {"none", "stretch", "whole", "cover"})
+                QTest::addRow("%s, %s", kind, mode) << kind << mode << QSize(640, 400);
+        QTest::newRow("bmp larger than the screen, none") << "bmp" << "none" << QSize(1600, 1200);
+        QTest::newRow("tall jpg, whole") << "jpg" << "whole" << QSize(300, 900);
+        QTest::newRow("tall jpg, cover") << "jpg" << "cover" << QSize(300, 900);
+    }
+    void modes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, mode);
+        QFETCH(QSize, size);
+        testutils::clearStore();
+        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), mode != QLatin1String("none"));
+        SaveSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), mode != QLatin1String("stretch"));
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"),
+                        mode == QLatin1String("cover") ? QStringLiteral("1") : QStringLiteral("0"));
+        const QImage picture = Quadrants(size);
+        const QString path = testutils::freshFolder(QStringLiteral("pics")) + QStringLiteral("sea.") + kind;
+        if (kind == QLatin1String("gif"))
+            QVERIFY(WriteFile(path, Gif({picture})));
+        else
+            QVERIFY(picture.save(path, kind == QLatin1String("jpg") ? "JPEG" : "BMP", 95));
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+
+        const QImage root = Root();
+        QImage expected = Expected(picture, root.size(), mode);
+        // Where a window hides the desktop, both are black.
+        const QImage withWindows = RootWithWindows();
+        for (int y = 0; y < root.height(); ++y)
+            for (int x = 0; x < root.width(); ++x)
+                if (root.pixel(x, y) != withWindows.pixel(x, y))
+                    expected.setPixel(x, y, qRgb(0, 0, 0));
+        const double share = DifferentShare(root, expected);
+        if (share > 0.001) {
+            const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+            root.save(testutils::outputDir() + QStringLiteral("/root-") + name + QStringLiteral(".png"));
+            expected.save(testutils::outputDir() + QStringLiteral("/expected-") + name + QStringLiteral(".png"));
+        }
+        QVERIFY2(share <= 0.001, qPrintable(QStringLiteral("%1% of the pixels differ").arg(share * 100)));
+        QCOMPARE(RootPixmap("_XROOTPMAP_ID"), RootPixmap("ESETROOT_PMAP_ID"));
+    }
+
+    void previousPixmapIsFreedAndNoneClearsToBlack()
+    {
+        testutils::clearStore();
+        const QString path = testutils::freshFolder(QStringLiteral("pics")) + QStringLiteral("sea.bmp");
+        QVERIFY(Quadrants(QSize(200, 100)).save(path, "BMP"));
+        Listener listener;
+        WallpaperEngine engine(m_state, listener);
+        engine.ApplyWallpaper(path);
+        const Pixmap first = RootPixmap("_XROOTPMAP_ID");
+        QVERIFY(first != None);
+        QVERIFY(PixmapExists(first)); // kept after the setting connection closed
+        engine.ApplyWallpaper(QString());
+        const Pixmap second = RootPixmap("_XROOTPMAP_ID");
+        QVERIFY(second != None && second != first);
+        QVERIFY(!PixmapExists(first));
+        const QImage root = Root();
+        QImage black(root.size(), QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QCOMPARE(root, black);
+    }
+
+    void undecodablePictureLeavesTheDesktop()
+    {
+        testutils::clearStore();
+        const QString pics = testutils::freshFolder(QStringLiteral("pics"));
+        QVERIFY(Quadrants(QSize(200, 100)).save(pics + QStringLiteral("sea.bmp"), "BMP"));
+        Listener listener;
+        WallpaperEngine engine(m_state, listener);
+        engine.ApplyWallpaper(pics + QStringLiteral("sea.bmp"));
+        const QImage before = Root();
+        const Pixmap pixmap = RootPixmap("_XROOTPMAP_ID");
+        QVERIFY(WriteFile(pics + QStringLiteral("bad.jpg"), QByteArray("not a picture")));
+        engine.ApplyWallpaper(pics + QStringLiteral("bad.jpg"));
+        QCOMPARE(RootPixmap("_XROOTPMAP_ID"), pixmap);
+        QCOMPARE(Root(), before);
+    }
+};
+
+QTEST_MAIN(TestWallpaperX11)
+#include "test_wallpaper_x11.moc"
