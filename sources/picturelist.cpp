@@ -10,7 +10,7 @@
 #include <utility>
 
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include "core/messages.h"
 #include "platform/patternmatch.h"
@@ -57,18 +57,16 @@ void ListFolder(SharedState &state)
     const int dirFd = ::dirfd(dir);
 
     std::vector<std::vector<PictureEntry>> listings(static_cast<std::size_t>(patterns.size()));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     while (const struct dirent *entry = ::readdir(dir)) {
         const char *rawName = entry->d_name;
         // Names starting with "." are hidden (and "." and ".." are folders anyway).
         if (rawName[0] == '.' || entry->d_type == DT_DIR)
             continue;
-        QString name = utf8.decode(QByteArrayView(rawName, qsizetype(std::strlen(rawName))));
+        const QUtf8StringView rawView(rawName, qsizetype(std::strlen(rawName)));
         // A name that is not valid UTF-8 could not be opened again by its decoded name.
-        if (utf8.hasError()) {
-            utf8.resetState();
+        if (!rawView.isValidUtf8())
             continue;
-        }
+        QString name = rawView.toString();
         std::vector<std::size_t> matching;
         for (qsizetype p = 0; p < patterns.size(); ++p) {
             if (!patterns[p].isEmpty() && platform::MatchFilePattern(patterns[p], name))

@@ -154,11 +154,15 @@ private Q_SLOTS:
         const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
         QVERIFY(fd >= 0);
         ::close(fd);
-        makeFile(folder + QStringLiteral("later.jpg"));
+        QStringList expected{"good.jpg"};
+        for (int i = 0; i < 20; ++i) {
+            expected << QStringLiteral("later%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            makeFile(folder + expected.last());
+        }
         SharedState state = folderSet(folder, QStringLiteral("*.jpg"));
         SilentMessages messages;
         BuildPictureList(state, OrderName, messages);
-        QCOMPARE(names(state), (QStringList{"good.jpg", "later.jpg"}));
+        QCOMPARE(names(state), expected);
     }
 
     void missingFolderGivesEmptyList()
