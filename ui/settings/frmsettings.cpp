@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -50,6 +51,13 @@ frmSettings::frmSettings(SharedState &state, MessageSink &messages,
       m_host(std::make_unique<Host>(*this)), m_fileSets(new FileSetModel(this))
 {
     setWindowTitle(QStringLiteral("その他の設定"));
+    // The places are in twips, made for a 9-point font with proportional kana: a larger
+    // desktop font, or one with full-width kana only, would clip the longer captions. The
+    // desktop's families stay as the fallback.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(9);
+    dialogFont.setFamilies(QStringList{QStringLiteral("IPAPGothic")} + dialogFont.families());
+    setFont(dialogFont);
     setFixedSize(platform::TwipsSize(6285, 6240));
     CreateControls();
     ConnectHandlers();

@@ -15,17 +15,23 @@
 
 namespace {
 
-// Places a control by its twips. Check boxes and option buttons were laid out for a smaller
-// font than today's desktops use: when one needs more height than it was given, it grows
-// evenly up and down, so its text stays where it was meant to be.
+// Places a control by its twips. Check boxes and option buttons were laid out for a font
+// narrower and shorter than today's desktop fonts: one that needs more room than it was given
+// grows evenly up and down, so its text stays where it was meant to be, and to the right as
+// far as its frame allows.
 void place(QWidget *control, double left, double top, double width, double height)
 {
     QRect rect = platform::TwipsRect(left, top, width, height);
     const bool option = qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control);
-    const int needed = control->sizeHint().height();
-    if (option && needed > rect.height()) {
-        const int extra = needed - rect.height();
-        rect.adjust(0, -extra / 2, 0, extra - extra / 2);
+    if (option) {
+        const QSize needed = control->sizeHint();
+        if (needed.height() > rect.height()) {
+            const int extra = needed.height() - rect.height();
+            rect.adjust(0, -extra / 2, 0, extra - extra / 2);
+        }
+        const int room = control->parentWidget()->width() - rect.left() - 4;
+        if (needed.width() > rect.width())
+            rect.setWidth(qMin(needed.width(), qMax(room, rect.width())));
     }
     control->setGeometry(rect);
 }
