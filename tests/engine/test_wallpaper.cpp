@@ -398,6 +398,54 @@ private Q_SLOTS:
         QCOMPARE(listener.timer, 1);
         QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("earlier.~$~")});
     }
+
+    // Archive sets: the member is extracted into the work folder (every path here has a
+    // blank, so the command must quote them), converted, and removed again.
+    void archiveMember_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("bmp member is renamed, converted, removed") << "sea.BMP" << "sea.BMP" << true;
+        QTest::newRow("jpg member") << "sky.jpg" << "sky.jpg" << true;
+        QTest::newRow("member not in the archive") << "sea.BMP" << "gone.bmp" << false;
+    }
+    void archiveMember()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, asked);
+        QFETCH(bool, shown);
+        sources::ArchiveLibrary::SetLibraryFileForTesting(testutils::binDir() + QStringLiteral("/libunlha32.so"));
+        sources::ArchiveLibrary::ResetForTesting();
+        QVERIFY(sources::ArchiveLibrary::Instance().IsReady());
+        const QString setFolder = testutils::freshFolder(QStringLiteral("pics with blank"));
+        m_state.WorkFolder = testutils::freshFolder(QStringLiteral("work with blank"));
+        m_state.SetIsArchive = true;
+        m_state.SetFolder = setFolder;
+        m_state.SetArchiveName = QStringLiteral("set 1.lzh");
+        const QByteArray data = member.endsWith(QLatin1String("jpg"))
+                                    ? Encoded(Quadrants(QSize(300, 200)), "JPEG")
+                                    : Encoded(Quadrants(QSize(300, 200)), "BMP");
+        QVERIFY(WriteFile(setFolder + m_state.SetArchiveName, StoredLha({{member.toUtf8(), data}})));
+        SetEarlierWallpaper();
+        const QString before = WinIniText();
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).SetWallpaper(setFolder + asked);
+
+        const QString stem = asked.chopped(4);
+        if (!shown) {
+            QCOMPARE(WinIniText(), before);
+            QCOMPARE(listener.shown, 0);
+            QCOMPARE(FilesIn(m_state.WorkFolder), QStringList{QStringLiteral("earlier.~$~")});
+            return;
+        }
+        // Only the conversion file is left: the extracted (or renamed) member is gone.
+        QCOMPARE(FilesIn(m_state.WorkFolder), QStringList{stem + QStringLiteral(".~$~")});
+        QCOMPARE(RecordedWallpaper(), m_state.WorkFolder + stem + QStringLiteral(".~$~"));
+        QCOMPARE(QImage(m_state.WorkFolder + stem + QStringLiteral(".~$~"), "BMP").size(), QSize(300, 200));
+        QCOMPARE(listener.caption, stem);
+    }
 };
 
 QTEST_MAIN(TestWallpaper)

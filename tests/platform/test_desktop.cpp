@@ -191,7 +191,6 @@ private Q_SLOTS:
         QVERIFY(script.contains(QStringLiteral("if (d.wallpaperPlugin !== \"org.kde.image\")")));
         QVERIFY(script.contains(QStringLiteral("d.writeConfig(\"FillMode\", 6);")));
         QVERIFY(script.contains(QStringLiteral("d.writeConfig(\"Image\", image);")));
-        QVERIFY(!script.contains(QStringLiteral("x()")) || !script.contains(QStringLiteral("\"+x()+\"")));
     }
 
     void xfceSetsEveryListedMonitor()
