@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 
 #include "engine/fit.h"
 
@@ -187,28 +188,56 @@ QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     bool fitted = false;
+    FitResult fitting;
     if (fit && size.isValid() && !size.isEmpty() && size != screen && !screen.isEmpty()) {
-        const FitResult fitting = ComputeFitFromSettings(size, screen);
-        // Shrinking: let the decoder produce the fitted picture itself (a JPEG decodes at a
-        // fraction of its size), so the full picture is never held in memory.
-        if (fitting.destination.width() <= fitting.source.width()
-            && fitting.destination.height() <= fitting.source.height()) {
-            if (fitting.source != QRect(QPoint(0, 0), size)) {
-                // Cover: scale the whole picture so that the band becomes the screen's size,
-                // then keep the band.
-                const double sx = double(fitting.destination.width()) / fitting.source.width();
-                const double sy = double(fitting.destination.height()) / fitting.source.height();
-                const QSize scaled(std::max(fitting.destination.width(), qRound(size.width() * sx)),
-                                   std::max(fitting.destination.height(), qRound(size.height() * sy)));
-                const QPoint origin(
-                    std::min(qRound(fitting.source.x() * sx), scaled.width() - fitting.destination.width()),
-                    std::min(qRound(fitting.source.y() * sy), scaled.height() - fitting.destination.height()));
-                reader.setScaledSize(scaled);
-                reader.setScaledClipRect(QRect(origin, fitting.destination));
-            } else {
-                reader.setScaledSize(fitting.destination);
-            }
-            fitted = true;
+        fitting = ComputeFitFromSettings(size, screen);
+        // Shrinking: let the decoder produce a smaller picture itself, so the full picture
+        // is never held in memory.
+        fitted = fitting.destination.width() <= fitting.source.width()
+                 && fitting.destination.height() <= fitting.source.height();
+    }
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if (fitted && jpeg) {
+        // A JPEG decodes fastest at M/8 of its size: the smallest M that still leaves the
+        // band at least as large as the screen, then one smooth scaling of the band.
+        int m = 1;
+        while (m < 8 && (fitting.source.width() * m < fitting.destination.width() * 8
+                         || fitting.source.height() * m < fitting.destination.height() * 8))
+            ++m;
+        const QSize reduced((size.width() * m + 7) / 8, (size.height() * m + 7) / 8);
+        reader.setScaledSize(reduced);
+        const QImage decoded = reader.read();
+        if (decoded.isNull())
+            return {};
+        const double sx = double(decoded.width()) / size.width();
+        const double sy = double(decoded.height()) / size.height();
+        QImage image(fitting.destination, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(fitting.destination)), decoded,
+                          QRectF(fitting.source.x() * sx, fitting.source.y() * sy,
+                                 fitting.source.width() * sx, fitting.source.height() * sy));
+        painter.end();
+        if (pictureSize)
+            *pictureSize = size;
+        return image;
+    }
+    if (fitted) {
+        if (fitting.source != QRect(QPoint(0, 0), size)) {
+            // Cover: scale the whole picture so that the band becomes the screen's size,
+            // then keep the band.
+            const double sx = double(fitting.destination.width()) / fitting.source.width();
+            const double sy = double(fitting.destination.height()) / fitting.source.height();
+            const QSize scaled(std::max(fitting.destination.width(), qRound(size.width() * sx)),
+                               std::max(fitting.destination.height(), qRound(size.height() * sy)));
+            const QPoint origin(
+                std::min(qRound(fitting.source.x() * sx), scaled.width() - fitting.destination.width()),
+                std::min(qRound(fitting.source.y() * sy), scaled.height() - fitting.destination.height()));
+            reader.setScaledSize(scaled);
+            reader.setScaledClipRect(QRect(origin, fitting.destination));
+        } else {
+            reader.setScaledSize(fitting.destination);
         }
     }
     QImage image = reader.read();

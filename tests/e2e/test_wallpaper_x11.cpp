@@ -187,6 +187,10 @@ private Q_SLOTS:
         QTest::newRow("bmp larger than the screen, none") << "bmp" << "none" << QSize(1600, 1200);
         QTest::newRow("tall jpg, whole") << "jpg" << "whole" << QSize(300, 900);
         QTest::newRow("tall jpg, cover") << "jpg" << "cover" << QSize(300, 900);
+        // Shrinking: the JPEG decoder does part of the scaling.
+        QTest::newRow("large jpg, cover") << "jpg" << "cover" << QSize(2600, 1500);
+        QTest::newRow("large tall jpg, cover") << "jpg" << "cover" << QSize(1500, 2600);
+        QTest::newRow("large jpg, whole") << "jpg" << "whole" << QSize(2600, 1500);
     }
     void modes()
     {
