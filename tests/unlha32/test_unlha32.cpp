@@ -377,6 +377,8 @@ private Q_SLOTS:
         QTest::newRow("dot-dot folder, level 2") << 2 << QByteArray("escape.txt") << QByteArray("..\xff..\xff") << "escape.txt";
         QTest::newRow("name is dot-dot") << 0 << QByteArray("..") << QByteArray() << QString();
         QTest::newRow("name ends in slash") << 0 << QByteArray("dir/") << QByteArray() << QString();
+        QTest::newRow("file name too long for the file system")
+            << 2 << QByteArray(300, 'a') + ".jpg" << QByteArray() << QString();
     }
     void unsafeNames()
     {
@@ -395,6 +397,21 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(outer), QStringList{"a"});
         QCOMPARE(FilesIn(outer + "a"), QStringList{"b"});
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/unlha-absolute.txt")));
+    }
+
+    void linkEntriesAreNeverWritten()
+    {
+        const QString target = testutils::freshFolder(QStringLiteral("links"));
+        Entry link("evil.jpg|../../escape.jpg", {}, {}, 0);
+        link.method = "-lhd-";
+        const QString archive = WriteEntries(QStringLiteral("link.lzh"), {link, {"a.jpg", {}, "a", 0}});
+        QVERIFY(Unlha(nullptr, QStringLiteral("e -n %1 %2 evil.jpg").arg(archive, target).toUtf8().constData(), nullptr, 0) != 0);
+        QCOMPARE(Unlha(nullptr, QStringLiteral("e -n %1 %2 *").arg(archive, target).toUtf8().constData(), nullptr, 0), 0);
+        QCOMPARE(FilesIn(target), QStringList{"a.jpg"});
+        QVERIFY(!QFile::exists(target + "../../escape.jpg"));
+        const auto listed = List(archive);
+        QVERIFY(listed);
+        QCOMPARE(listed->names, QStringList{"a.jpg"});
     }
 
     void extractReplacesAndLeavesNothingHalfWritten()
