@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -150,7 +151,11 @@ private Q_SLOTS:
 
     void aboutTextAndWindow()
     {
-        auto dialog = open();
+        // An owner in a corner of the screen: the dialog still centres on the screen.
+        QWidget owner;
+        owner.setGeometry(0, 0, 120, 80);
+        owner.show();
+        auto dialog = std::make_unique<frmSettings>(m_state, m_messages, [](int) {}, &owner);
         const QStringList lines = dialog->lbAbout->text().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 4);
         QVERIFY(!lines[0].isEmpty());
@@ -163,6 +168,15 @@ private Q_SLOTS:
         QVERIFY(dialog->btOK->isDefault());
         QVERIFY(!dialog->imSampleImage->pixmap().isNull());
         QCOMPARE(dialog->imSampleImage->pixmap().size(), QSize(64, 84));
+        QVERIFY(dialog->windowFlags().testFlag(Qt::Tool));
+        QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!dialog->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+        // Within the window frame's few pixels, which are unknown before the first show.
+        QVERIFY((dialog->frameGeometry().center() - centre).manhattanLength() <= 6);
     }
 
     void trayClickLoad_data()
@@ -561,7 +575,7 @@ private Q_SLOTS:
         QFETCH(bool, proportional);
         QFETCH(int, mode);
         writeSetting(QStringLiteral("TrayIconClick"), QStringLiteral("2"));
-        writeSetting(QStringLiteral("PanicFile"), m_state.WindowsDir + QStringLiteral("panic.jpg"));
+        writeSetting(QStringLiteral("PanicFile"), QStringLiteral("/home/user/Pictures/panic.jpg"));
         auto dialog = open();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));

@@ -152,8 +152,12 @@ void frmSettings::setVisible(bool visible)
     if (visible && !isVisible()) {
         // Centred on the screen rather than on the owner.
         const QScreen *screen = QGuiApplication::primaryScreen();
-        if (screen)
-            move(screen->geometry().center() - rect().center());
+        if (screen) {
+            // The frame is known only once the window exists; until then it is the client.
+            QRect frame(QPoint(0, 0), frameGeometry().size());
+            frame.moveCenter(screen->geometry().center());
+            move(frame.topLeft());
+        }
     }
     QDialog::setVisible(visible);
 }
