@@ -71,10 +71,13 @@ void frmMain::CreateControls()
     move(platform::TwipsPoint(1845, 1830));
     setWindowIcon(ProgramIcon());
     // Japanese captions were laid out for a proportional Gothic face; prefer one for the
-    // characters the default font lacks, so the captions fit their places.
-    QFont font = QApplication::font(this);
-    font.setFamilies({font.family(), QStringLiteral("IPAPGothic")});
-    setFont(font);
+    // characters the default font lacks, so the captions fit their places. Set for the whole
+    // program, so the menus and message boxes use the same face (one font file in memory).
+    QFont font = QApplication::font();
+    if (!font.families().contains(QStringLiteral("IPAPGothic"))) {
+        font.setFamilies({QStringLiteral("IPAPGothic"), font.family()});
+        QApplication::setFont(font);
+    }
 
     Label1 = Place(new QLabel(QStringLiteral("現在の壁紙："), this), 180, 120, 1140, 255);
     lbName = Place(new QLabel(this), 1320, 120, 3735, 375);

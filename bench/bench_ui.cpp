@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: MIT
+// ui-tray: the program in the tray, measured against a bare Qt tray program in one run:
+// start to icon in the tray, right click to menu on screen, and resident memory after the
+// menu was opened once. Needs an X server with a tray host (bench/ui-bench.sh gives one)
+// and a sandbox profile, since it writes the settings store.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include "benchcommand.h"
+#include "core/settings.h"
+#include "platform/paths.h"
+
+namespace {
+
+QByteArray Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// Visible windows of a program class: (width, height) per window.
+std::vector<QSize> Windows(const QString &className)
+{
+    std::vector<QSize> sizes;
+    const QStringList ids =
+        QString::fromUtf8(Run(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--classname"), QLatin1Char('^') + className + QLatin1Char('$')}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        int w = 0, h = 0;
+        const QString shell = QString::fromUtf8(
+            Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+        for (const QString &line : shell.split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("WIDTH=")))
+                w = line.mid(6).toInt();
+            else if (line.startsWith(QLatin1String("HEIGHT=")))
+                h = line.mid(7).toInt();
+        }
+        sizes.emplace_back(w, h);
+    }
+    return sizes;
+}
+
+bool IsIcon(QSize s) { return s.width() > 0 && s.width() <= 64 && s.height() <= 64; }
+
+// Milliseconds until a window of the class satisfies `match`; -1 after the time limit.
+template<typename Match>
+qint64 WaitFor(const QString &className, const QElapsedTimer &since, Match match, int limitMs = 10000)
+{
+    while (since.elapsed() < limitMs) {
+        const auto windows = Windows(className);
+        if (std::any_of(windows.begin(), windows.end(), match))
+            return since.elapsed();
+    }
+    return -1;
+}
+
+QPoint IconCenter(const QString &className)
+{
+    const QStringList ids =
+        QString::fromUtf8(Run(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--classname"), QLatin1Char('^') + className + QLatin1Char('$')}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &id : ids) {
+        int x = 0, y = 0, w = 0, h = 0;
+        const QString shell = QString::fromUtf8(
+            Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id}));
+        for (const QString &line : shell.split(QLatin1Char('\n'))) {
+            const int v = line.section(QLatin1Char('='), 1).toInt();
+            if (line.startsWith(QLatin1String("X="))) x = v;
+            else if (line.startsWith(QLatin1String("Y="))) y = v;
+            else if (line.startsWith(QLatin1String("WIDTH="))) w = v;
+            else if (line.startsWith(QLatin1String("HEIGHT="))) h = v;
+        }
+        if (IsIcon(QSize(w, h)))
+            return {x + w / 2, y + h / 2};
+    }
+    return {-1, -1};
+}
+
+qint64 RssKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+double Median(std::vector<qint64> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? double(values[n / 2]) : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+class Tray
+{
+public:
+    explicit Tray(const QString &program) : m_program(program), m_class(QFileInfo(program).fileName()) {}
+    ~Tray() { Stop(); }
+
+    // Milliseconds from the start to the icon shown in the tray.
+    qint64 Start()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        m_process.start(m_program, {});
+        return WaitFor(m_class, clock, IsIcon);
+    }
+    // Milliseconds from the right click to the menu on the screen; the menu is closed again.
+    qint64 OpenMenu()
+    {
+        const QPoint at = IconCenter(m_class);
+        QElapsedTimer clock;
+        clock.start();
+        Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
+                                        QString::number(at.y()), QStringLiteral("click"), QStringLiteral("3")});
+        const qint64 shown = WaitFor(m_class, clock, [](QSize s) { return !IsIcon(s) && s.width() > 0; });
+        Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        QElapsedTimer gone;
+        gone.start();
+        WaitFor(m_class, gone, [this](QSize) { return Windows(m_class).size() <= 1; }, 3000);
+        return shown;
+    }
+    qint64 Rss() const { return RssKiB(m_process.processId()); }
+    void Stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+        QThread::msleep(200);
+    }
+
+private:
+    QString m_program;
+    QString m_class;
+    QProcess m_process;
+};
+
+void MakeSet(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    QImage image(32, 24, QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i) {
+        image.fill(QColor::fromHsv(i * 7 % 360, 200, 200));
+        image.save(folder + QStringLiteral("/picture%1.bmp").arg(i, 5, 10, QLatin1Char('0')), "BMP");
+    }
+}
+
+void StoreSet(const QString &folder, bool startupChange)
+{
+    SaveSettingText(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+    SaveSettingText(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("bench"));
+    SaveSettingText(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("/*.bmp"));
+    SaveSettingText(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("0"));
+    SaveSettingText(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+    SaveSettingText(SectionSettings, QStringLiteral("Order"), QStringLiteral("0"));
+    SaveSettingFlag(SectionSettings, QStringLiteral("Startup"), startupChange);
+}
+
+void Print(const char *name, double value)
+{
+    std::printf("%s=%.1f\n", name, value);
+    std::fflush(stdout);
+}
+
+int UiTray(const QStringList &args)
+{
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: vorelt-bench ui-tray VORELT BARETRAY [RUNS]\n");
+        return 2;
+    }
+    const QString vorelt = args[0];
+    const QString bare = args[1];
+    const int runs = args.size() > 2 ? args[2].toInt() : 5;
+    const QString set1000 = platform::WindowsDir() + QStringLiteral("bench1000");
+    const QString set5000 = platform::WindowsDir() + QStringLiteral("bench5000");
+    MakeSet(set1000, 1000);
+    MakeSet(set5000, 5000);
+
+    std::vector<qint64> bareStart, plainStart, startupStart, bareMenu, menu1000, menu5000;
+    qint64 bareRss = 0, rss1000 = 0, rss5000 = 0;
+    for (int run = 0; run < runs; ++run) {
+        {
+            Tray tray(bare);
+            bareStart.push_back(tray.Start());
+            bareMenu.push_back(tray.OpenMenu());
+            QThread::msleep(1000);
+            bareRss = std::max(bareRss, tray.Rss());
+        }
+        StoreSet(set1000, false);
+        {
+            Tray tray(vorelt);
+            plainStart.push_back(tray.Start());
+            menu1000.push_back(tray.OpenMenu());
+            QThread::msleep(1000);
+            rss1000 = std::max(rss1000, tray.Rss());
+        }
+        StoreSet(set1000, true);
+        {
+            Tray tray(vorelt);
+            startupStart.push_back(tray.Start());
+        }
+        StoreSet(set5000, false);
+        {
+            Tray tray(vorelt);
+            tray.Start();
+            menu5000.push_back(tray.OpenMenu());
+            QThread::msleep(1000);
+            rss5000 = std::max(rss5000, tray.Rss());
+        }
+    }
+    Print("bare_start_to_icon_ms", Median(bareStart));
+    Print("start_to_icon_1000_ms", Median(plainStart));
+    Print("start_to_icon_1000_startup_change_ms", Median(startupStart));
+    Print("start_ratio", Median(plainStart) / Median(bareStart));
+    Print("bare_menu_open_ms", Median(bareMenu));
+    Print("menu_open_1000_ms", Median(menu1000));
+    Print("menu_open_5000_ms", Median(menu5000));
+    Print("menu_5000_ratio", Median(menu5000) / Median(bareMenu));
+    Print("bare_idle_rss_mib", bareRss / 1024.0);
+    Print("idle_rss_5000_mib", rss5000 / 1024.0);
+    Print("rss_ratio", double(rss1000) / double(bareRss));
+    Print("idle_rss_1000_mib", rss1000 / 1024.0);
+    return 0;
+}
+
+BenchRegistration registration("ui-tray", UiTray);
+
+} // namespace
