@@ -110,6 +110,29 @@ private Q_SLOTS:
         QVERIFY(!window.mnPicList[0]->isEnabled());
     }
 
+    void pictureItemsReleasedOnceMenuCloses()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("release"));
+        makePicture(folder, QStringLiteral("a.bmp"));
+        makePicture(folder, QStringLiteral("b.bmp"));
+        storeFolderSet(folder, 0);
+        frmMain window;
+        window.cSysTray1_MouseDown(cSysTray::RightButton);
+        QTRY_VERIFY(window.mnPopup->isVisible());
+        QCOMPARE(window.mnPicList.size(), 2);
+        // A chosen item does its work before the items go.
+        window.mnPopup->hide();
+        window.mnPicList[1]->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        QTRY_COMPARE(window.mnPicList.size(), 1);
+        QCOMPARE(window.LastPictureItem, 0);
+        QVERIFY(!window.mnPicList[0]->isEnabled());
+        // The next right click lists the set again.
+        window.cSysTray1_MouseDown(cSysTray::RightButton);
+        QCOMPARE(window.mnPicList.size(), 2);
+        window.mnPopup->hide();
+    }
+
     void dateOrderListsTheMenuByDate()
     {
         const QString folder = testutils::freshFolder(QStringLiteral("dates"));

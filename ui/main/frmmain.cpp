@@ -78,6 +78,8 @@ void frmMain::CreateControls()
         font.setFamilies({QStringLiteral("IPAPGothic"), font.family()});
         QApplication::setFont(font);
     }
+    // This window already took the earlier application font.
+    setFont(font);
 
     Label1 = Place(new QLabel(QStringLiteral("現在の壁紙："), this), 180, 120, 1140, 255);
     lbName = Place(new QLabel(this), 1320, 120, 3735, 375);

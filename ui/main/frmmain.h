@@ -96,6 +96,8 @@ public:
     void ShowMainWindow();
     void FillPictureMenu();
     void ClearPictureMenu();
+    // The picture items once the tray menu has closed.
+    void ReleasePictureMenu();
     void ChangeToNextWallpaper();
     // Selects an order option by code; runs its click handling even when already selected.
     void SelectOrder(int order);

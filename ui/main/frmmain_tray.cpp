@@ -2,6 +2,10 @@
 // The tray icon, its menu and the periodic timer of the main window.
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,6 +43,20 @@ void frmMain::CreateTrayMenu()
     connect(mnBrowseThumbnail, &QAction::triggered, this, &frmMain::mnBrowseThumbnail_Click);
     connect(mnOpen, &QAction::triggered, this, &frmMain::mnOpen_Click);
     connect(mnExit, &QAction::triggered, this, &frmMain::mnExit_Click);
+    // Every right click fills the picture items again, so they need not outlive the menu: a
+    // large set would otherwise keep thousands of items in memory while the program idles.
+    // Queued, so that a chosen item has done its work first.
+    connect(mnPopup, &QMenu::aboutToHide, this, &frmMain::ReleasePictureMenu, Qt::QueuedConnection);
+}
+
+void frmMain::ReleasePictureMenu()
+{
+    if (mnPopup->isVisible() || LastPictureItem == 0)
+        return;
+    ClearPictureMenu();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void frmMain::Timer1_Timer()
