@@ -12,6 +12,5 @@ fi
 
 "$top/scripts/setup-deps.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" --target Vorelt unlha32 -j"$(nproc)" 2>/dev/null \
-    || cmake --build "$top/build" --target Vorelt -j"$(nproc)"
+cmake --build "$top/build" --target Vorelt -j"$(nproc)"
 exec "$top/build/bin/Vorelt"

@@ -103,7 +103,7 @@ void frmSettings::Load()
     lbAbout->setText(platform::ApplicationTitle() + QStringLiteral("\n(Ver.")
                      + QStringLiteral(VORELT_STRINGIFY(VORELT_VERSION_MAJOR) "."
                                       VORELT_STRINGIFY(VORELT_VERSION_MINOR) ")\n\n")
-                     + QStringLiteral("Copyright © 2025 Vorelt contributors"));
+                     + QStringLiteral("Copyright © 2026 Vorelt contributors"));
 
     LoadFileSets();
 
