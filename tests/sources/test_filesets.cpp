@@ -9,17 +9,10 @@
 #include "core/settings.h"
 #include "sources/filesets.h"
 #include "sources/picturelist.h"
+#include "recordingmessages.h"
 #include "testutils.h"
 
 namespace {
-
-class RecordingMessages final : public MessageSink
-{
-public:
-    void Critical(const QString &text) override { critical << text; }
-    void Warning(const QString &text) override { warning << text; }
-    QStringList critical, warning;
-};
 
 class RecordingHost final : public FileSetHost
 {

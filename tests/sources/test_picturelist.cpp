@@ -9,17 +9,10 @@
 
 #include "core/messages.h"
 #include "sources/picturelist.h"
+#include "recordingmessages.h"
 #include "testutils.h"
 
 namespace {
-
-class RecordingMessages final : public MessageSink
-{
-public:
-    void Critical(const QString &text) override { critical << text; }
-    void Warning(const QString &text) override { warning << text; }
-    QStringList critical, warning;
-};
 
 // Seconds (and nanoseconds) since 1970 as the file's last write time.
 void setTime(const QString &path, qint64 seconds, long nanoseconds = 0)

@@ -5,18 +5,11 @@
 #include "core/messages.h"
 #include "sources/archivelibrary.h"
 #include "sources/picturelist.h"
+#include "recordingmessages.h"
 #include "testutils.h"
 #include "unlha32/lhawriter.h"
 
 namespace {
-
-class RecordingMessages final : public MessageSink
-{
-public:
-    void Critical(const QString &text) override { critical << text; }
-    void Warning(const QString &text) override { warning << text; }
-    QStringList critical, warning;
-};
 
 // A member: "name" or "name@date,time" with hexadecimal DOS date and time words.
 lhawriter::Entry member(const QString &spec)

@@ -24,21 +24,13 @@
 #include "core/state.h"
 #include "platform/paths.h"
 #include "sources/filesets.h"
+#include "recordingmessages.h"
 #include "testutils.h"
 #include "ui/settings/fitpreview.h"
 #include "ui/settings/frmsettings.h"
 #include "ui/settings/panicfile.h"
 
 namespace {
-
-class RecordingMessages final : public MessageSink
-{
-public:
-    void Critical(const QString &text) override { critical << text; }
-    void Warning(const QString &text) override { warnings << text; }
-    QStringList critical;
-    QStringList warnings;
-};
 
 bool stored(const QString &section, const QString &key)
 {
@@ -137,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!dialog->opFitMode[0]->isEnabled());
         QVERIFY(!dialog->opFitMode[1]->isEnabled());
         QVERIFY(dialog->fraFitToScreen->toolTip().isEmpty());
-        QCOMPARE(m_messages.warnings, QStringList());
+        QCOMPARE(m_messages.warning, QStringList());
 
         // A load writes nothing of its own besides the file sets.
         const QString name = QCoreApplication::applicationName();
@@ -432,7 +424,7 @@ private Q_SLOTS:
             QCOMPARE(hidden->cmbFileSet->currentIndex(), 0);
             hidden->cmbFileSet->setCurrentIndex(1);
             QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")), QStringLiteral("2"));
-            QCOMPARE(m_messages.warnings, QStringList());
+            QCOMPARE(m_messages.warning, QStringList());
         }
         QCOMPARE(m_orders, (std::vector<int>{1, 2}));
 
@@ -440,15 +432,15 @@ private Q_SLOTS:
         m_orders.clear();
         auto dialog = open();
         QCOMPARE(dialog->cmbFileSet->currentIndex(), 1);
-        QCOMPARE(m_messages.warnings, QStringList());
+        QCOMPARE(m_messages.warning, QStringList());
         QCOMPARE(m_orders, std::vector<int>{2});
 
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         dialog->cmbFileSet->setCurrentIndex(0);
-        QCOMPARE(m_messages.warnings, QStringList());
+        QCOMPARE(m_messages.warning, QStringList());
         dialog->cmbFileSet->setCurrentIndex(1);
-        QCOMPARE(m_messages.warnings,
+        QCOMPARE(m_messages.warning,
                  QStringList{QStringLiteral("注意： 現在このセットには表示できる壁紙が一つもありません。")});
         QCOMPARE(dialog->cmbFileSet->currentIndex(), 1);
         QCOMPARE(m_state.SetFolder, empty);
