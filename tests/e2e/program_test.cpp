@@ -298,6 +298,30 @@ private Q_SLOTS:
             others += !e2e::isTrayIcon(w) && w.id != window->id ? 1 : 0;
         QCOMPARE(others, 1); // the dialog, and no menu
 
+        // The dialog in each fit mode, as the X server draws it, for a look at the texts.
+        // Places in twips relative to the fit frame at 180, 4245; a click lands on the box.
+        const auto inFitFrame = [&](int left, int top, int height) {
+            return dialog->geometry.topLeft()
+                   + QPoint((180 + left) / 15 + 8, (4245 + top + height / 2) / 15);
+        };
+        const auto shoot = [&](const QString &mode) {
+            QThread::msleep(300);
+            e2e::saveShot(e2e::grabScreen().copy(dialog->geometry),
+                          QStringLiteral("settings-%1.png").arg(mode));
+        };
+        shoot(QStringLiteral("unscaled"));
+        e2e::mouseClick(inFitFrame(240, 360, 255), 1); // ckFitToScreen
+        shoot(QStringLiteral("whole"));
+        e2e::mouseClick(inFitFrame(960, 1380, 195), 1); // opFitMode(1)
+        shoot(QStringLiteral("cover"));
+        e2e::mouseClick(inFitFrame(600, 720, 255), 1); // ckProportional off
+        shoot(QStringLiteral("stretched"));
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("FitToScreen")), QStringLiteral("Yes"));
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("FitMode")), QStringLiteral("1"));
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("ProportionalFit")), QStringLiteral("No"));
+        e2e::mouseClick(inFitFrame(240, 360, 255), 1); // fitting off again: the BMP is used as it is
+        QTRY_COMPARE(GetSettingText(SectionSettings, QStringLiteral("FitToScreen")), QStringLiteral("No"));
+
         // Closed, the icon answers again.
         e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id});
         e2e::keys({QStringLiteral("Escape")});
