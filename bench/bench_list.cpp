@@ -40,4 +40,4 @@ static int ListCommand(const QStringList &args)
     return 0;
 }
 
-static BenchRegistration registration("list", ListCommand);
+static BenchRegistration registration("list", ListCommand, BenchGui::NotNeeded);

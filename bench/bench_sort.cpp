@@ -49,4 +49,4 @@ static int SortCommand(const QStringList &args)
     return 0;
 }
 
-static BenchRegistration registration("sort", SortCommand);
+static BenchRegistration registration("sort", SortCommand, BenchGui::NotNeeded);

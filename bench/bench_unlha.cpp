@@ -102,6 +102,6 @@ int BenchUnlha(const QStringList &args)
     return 0;
 }
 
-BenchRegistration registration("unlha", BenchUnlha);
+BenchRegistration registration("unlha", BenchUnlha, BenchGui::NotNeeded);
 
 } // namespace

@@ -11,12 +11,21 @@
 // status. Prints its figures as "name=value" lines, the main figure last.
 using BenchCommand = std::function<int(const QStringList &args)>;
 
-std::map<std::string, BenchCommand> &BenchCommands();
+// Commands that draw or ask the screen run under a QGuiApplication; the others under a
+// QCoreApplication, so their process time holds no GUI start-up.
+struct BenchEntry
+{
+    BenchCommand run;
+    bool needsGui = true;
+};
+std::map<std::string, BenchEntry> &BenchCommands();
+
+enum class BenchGui { Needed, NotNeeded };
 
 struct BenchRegistration
 {
-    BenchRegistration(const char *name, BenchCommand command)
+    BenchRegistration(const char *name, BenchCommand command, BenchGui gui = BenchGui::Needed)
     {
-        BenchCommands()[name] = std::move(command);
+        BenchCommands()[name] = {std::move(command), gui == BenchGui::Needed};
     }
 };

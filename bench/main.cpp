@@ -1,23 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <memory>
 
 #include <QGuiApplication>
 
 #include "benchcommand.h"
 
-std::map<std::string, BenchCommand> &BenchCommands()
+std::map<std::string, BenchEntry> &BenchCommands()
 {
-    static std::map<std::string, BenchCommand> commands;
+    static std::map<std::string, BenchEntry> commands;
     return commands;
 }
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
-    QStringList args = app.arguments().mid(1);
     const auto &commands = BenchCommands();
-    const auto it = args.isEmpty() ? commands.end() : commands.find(args.first().toStdString());
+    const auto it = argc < 2 ? commands.end() : commands.find(argv[1]);
+    const bool gui = it == commands.end() || it->second.needsGui;
+    const std::unique_ptr<QCoreApplication> app =
+        gui ? std::make_unique<QGuiApplication>(argc, argv)
+            : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (it == commands.end()) {
         std::fprintf(stderr, "usage: vorelt-bench COMMAND [ARGS...]\ncommands:");
         for (const auto &entry : commands)
@@ -26,5 +30,5 @@ int main(int argc, char *argv[])
         return 2;
     }
     args.removeFirst();
-    return it->second(args);
+    return it->second.run(args);
 }
