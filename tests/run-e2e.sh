@@ -13,36 +13,36 @@ for cmd in Xvfb trayer xdotool xwd convert; do
     command -v "$cmd" >/dev/null || { echo "run-e2e: $cmd is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
 done
 
-# A free display: no socket and no lock file for it yet. The lock file Xvfb makes itself
-# decides races between tests started at the same time.
-xvfb_pid=
-for n in $(seq 90 190); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 ${VORELT_E2E_SCREEN:-1280x1024x24} -noreset -nolisten tcp >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do
-        [ -e /tmp/.X11-unix/X$n ] && break
-        kill -0 $xvfb_pid 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -e /tmp/.X11-unix/X$n ] && kill -0 $xvfb_pid 2>/dev/null; then
-        export DISPLAY=:$n
-        break
-    fi
-    xvfb_pid=
+# Xvfb picks a free display itself and reports its number (-displayfd), so tests started at
+# the same moment never end up sharing one server.
+displayfile=$out/display
+rm -f "$displayfile"
+Xvfb -displayfd 3 -screen 0 ${VORELT_E2E_SCREEN:-1280x1024x24} -noreset -nolisten tcp \
+    3>"$displayfile" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trayer_pid=
+cleanup() {
+    [ -n "$trayer_pid" ] && kill $trayer_pid 2>/dev/null
+    kill $xvfb_pid 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 1 100); do
+    [ -s "$displayfile" ] && break
+    kill -0 $xvfb_pid 2>/dev/null || break
+    sleep 0.1
 done
-[ -n "$xvfb_pid" ] || { echo "run-e2e: could not start Xvfb" >&2; exit 1; }
+n=$(tr -dc '0-9' <"$displayfile" 2>/dev/null)
+if [ -z "$n" ] || ! kill -0 $xvfb_pid 2>/dev/null; then
+    echo "run-e2e: could not start Xvfb" >&2
+    exit 1
+fi
+export DISPLAY=:$n
 
 trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 32 \
        --transparent false --expand false >"$out/trayer.log" 2>&1 &
 trayer_pid=$!
 
-cleanup() {
-    kill $trayer_pid 2>/dev/null
-    kill $xvfb_pid 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
 
 export VORELT_E2E=1
 "$here/sandbox.sh" "$out" "$@"
