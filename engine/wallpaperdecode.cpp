@@ -2,6 +2,7 @@
 #include "engine/wallpaperdecode.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <QFile>
 #include <QImageReader>
@@ -30,6 +31,26 @@ public:
         }
         return static_cast<unsigned char>(m_buffer[m_pos++]);
     }
+    // Moves past the next 0xFF byte; false at the end. The entropy-coded data between
+    // markers is most of the file, so it is searched a buffer at a time.
+    bool PastNextFF()
+    {
+        for (;;) {
+            if (m_pos == m_buffer.size()) {
+                m_buffer = m_device.read(256 * 1024);
+                m_pos = 0;
+                if (m_buffer.isEmpty())
+                    return false;
+            }
+            const char *start = m_buffer.constData() + m_pos;
+            const void *hit = std::memchr(start, 0xff, std::size_t(m_buffer.size() - m_pos));
+            if (hit) {
+                m_pos += static_cast<const char *>(hit) - start + 1;
+                return true;
+            }
+            m_pos = m_buffer.size();
+        }
+    }
     bool Skip(qint64 count)
     {
         while (count-- > 0)
@@ -54,11 +75,9 @@ bool JpegIsComplete(QIODevice &device)
     if (in.Next() != 0xff || in.Next() != 0xd8)
         return false;
     for (;;) {
-        int byte = in.Next();
-        if (byte < 0)
+        // Entropy-coded data, or padding between segments, up to the next marker.
+        if (!in.PastNextFF())
             return false;
-        if (byte != 0xff)
-            continue; // entropy-coded data, or padding between segments
         int marker = in.Next();
         while (marker == 0xff)
             marker = in.Next();
