@@ -74,4 +74,17 @@ echo "vorelt_apply_ms=$inner_ms"
 echo "feh_peak_kb=$feh_kb"
 echo "vorelt_peak_kb=$vorelt_kb"
 awk -v a="$vorelt_kb" -v b="$feh_kb" 'BEGIN { printf "memory_ratio=%.2f\n", a / b }'
+# Wall time on a shared machine is noisy; instruction counts (callgrind) repeat exactly and
+# give a second, steadier comparison of the same two commands.
+if command -v valgrind >/dev/null; then
+    count() {
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null \
+            | awk '/Collected :/ { print $NF }'
+    }
+    feh_ins=$(count feh --no-fehbg --bg-fill "$picture")
+    vorelt_ins=$(count "$bench" apply "$picture")
+    echo "feh_instructions=$feh_ins"
+    echo "vorelt_instructions=$vorelt_ins"
+    awk -v a="$vorelt_ins" -v b="$feh_ins" 'BEGIN { printf "instruction_ratio=%.2f\n", a / b }'
+fi
 awk -v a="$vorelt_ms" -v b="$feh_ms" 'BEGIN { printf "time_ratio=%.2f\n", a / b }'
