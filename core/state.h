@@ -21,13 +21,6 @@ struct PictureEntry
     QString name;
 };
 
-// 100 ns units since 1601-01-01 UTC for milliseconds since the Unix epoch.
-constexpr std::uint64_t FileTimeFromUnixMs(std::int64_t unixMs)
-{
-    constexpr std::int64_t EpochDifferenceMs = 11644473600000LL;
-    return static_cast<std::uint64_t>(unixMs + EpochDifferenceMs) * 10000ULL;
-}
-
 // The program-wide state: owned by the application object and handed by reference to the
 // parts that need it. Everything runs on the one GUI thread, so nothing is locked.
 struct SharedState

@@ -265,7 +265,7 @@ QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize
     if (pictureSize)
         *pictureSize = fitted ? size : image.size();
     if (fit && !fitted && image.size() != screen)
-        image = DrawFit(image, ComputeFitFromSettings(image.size(), screen));
+        image = FitPictureToScreen(image, screen);
     return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Indexed8
                ? image
                : image.convertToFormat(QImage::Format_RGB32);
