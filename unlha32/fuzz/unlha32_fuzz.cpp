@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ std::vector<std::string> Entries(const std::string &folder)
     return names;
 }
 
-void CheckAndClearTarget()
+// A member may itself be named like a temporary file; only other such names are leftovers.
+void CheckAndClearTarget(const std::set<std::string> &memberNames)
 {
     // Only the archive and the target folder may exist in the work folder.
     for (const std::string &name : Entries(g_work)) {
@@ -46,7 +48,8 @@ void CheckAndClearTarget()
     for (const std::string &name : Entries(g_target)) {
         const std::string path = g_target + name;
         struct stat st{};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || name.rfind(".unlha-", 0) == 0) {
+        const bool leftover = name.rfind(".unlha-", 0) == 0 && memberNames.count(name) == 0;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || leftover) {
             std::fprintf(stderr, "unexpected entry in the target folder: %s\n", name.c_str());
             std::abort();
         }
@@ -73,9 +76,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    std::set<std::string> memberNames;
     if (auto reader = unlha::LhaReader::OpenMemory(data, size)) {
         unlha::Member member;
         while (reader->Next(member)) {
+            if (member.isFile)
+                memberNames.insert(member.fileName.toStdString());
             if (member.isFile)
                 reader->Decode([](const std::uint8_t *, std::size_t) { return true; });
         }
@@ -100,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const std::string command = "e -n \"" + g_archive + "\" \"" + g_target + "\" *";
     Unlha(nullptr, command.c_str(), nullptr, 0);
-    CheckAndClearTarget();
+    CheckAndClearTarget(memberNames);
     return 0;
 }
