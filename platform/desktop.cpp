@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include "platform/desktopbackends.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 
 namespace platform {
 
@@ -122,50 +122,16 @@ std::unique_ptr<DesktopBackend> CreateDesktopBackend(const QString &name, Deskto
     return nullptr;
 }
 
-bool RecordWallpaper(const QString &file)
+bool SetDeskWallpaper(const QString &file, const QImage &picture)
 {
-    const QString path = WinIniPath();
-    QByteArray text;
-    {
-        QFile old(path);
-        if (old.open(QIODevice::ReadOnly))
-            text = old.readAll();
-    }
-    QList<QByteArray> lines = text.split('\n');
-    if (!text.isEmpty() && text.endsWith('\n'))
-        lines.removeLast();
-    else if (text.isEmpty())
-        lines.clear();
-    const QByteArray entry = "Wallpaper=" + file.toUtf8();
-    const bool crlf = !lines.isEmpty() && lines.first().endsWith('\r');
-    auto matches = [](const QByteArray &line) {
-        return line.left(10).toUpper() == "WALLPAPER=";
-    };
-    auto it = std::find_if(lines.begin(), lines.end(), matches);
-    if (it != lines.end()) {
-        *it = entry + (it->endsWith('\r') ? "\r" : "");
-    } else {
-        auto section = std::find_if(lines.begin(), lines.end(), [](const QByteArray &line) {
-            return line.trimmed().toLower() == "[desktop]";
-        });
-        if (section != lines.end()) {
-            lines.insert(section + 1, entry + (crlf ? "\r" : ""));
-        } else {
-            lines.append(QByteArray("[Desktop]") + (crlf ? "\r" : ""));
-            lines.append(entry + (crlf ? "\r" : ""));
-        }
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!RecordWallpaper(file))
         return false;
-    for (const QByteArray &line : lines)
-        out.write(line + '\n');
-    return out.commit();
+    ShowDeskWallpaper(file, picture);
+    return true;
 }
 
-void SetDeskWallpaper(const QString &file, const QImage &picture)
+void ShowDeskWallpaper(const QString &file, const QImage &picture)
 {
-    RecordWallpaper(file);
     const auto backend = CreateDesktopBackend(DetectDesktopBackend(), Runner());
     if (!backend)
         return;

@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 
 using platform::DesktopRunner;
 
