@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!whole.isNull() && whole.size() != picture.Size())
         __builtin_trap();
     const QSize screen(64, 48);
-    for (int fitMode : {0, 1}) {
+    for (FitMode fitMode : {FitMode::WholePicture, FitMode::Cover}) {
         const FitResult fit = ComputeFit(picture.Size(), screen, true, fitMode);
         const QImage fitted = DecodeWallpaperPicture(picture, fit);
         if (!fitted.isNull() && fitted.size() != fit.destination)
