@@ -10,6 +10,7 @@
 
 #include "platform/desktopbackends.h"
 #include "platform/paths.h"
+#include "platform/screen.h"
 #include "platform/winini.h"
 
 namespace platform {
@@ -183,8 +184,7 @@ QSize ScreenSize()
 {
     const QScreen *screen = PrimaryScreen();
     // Pictures are fitted to device pixels, not to the scaled logical size.
-    return screen ? (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()
-                  : QSize();
+    return screen ? DeviceSize(*screen) : QSize();
 }
 
 QRect WorkAreaPixels()

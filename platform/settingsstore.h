@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -10,6 +11,8 @@ namespace platform {
 // when the new file did not reach the disk whole (full disk), the earlier file stays.
 QString ReadStoreValue(const QString &section, const QString &key);
 void WriteStoreValue(const QString &section, const QString &key, const QString &value);
+// The keys that exist in a section, in no particular order.
+QStringList StoreKeys(const QString &section);
 QString StoreFilePath();
 
 // The program's own settings stay far below this; a larger file was not written by it.
