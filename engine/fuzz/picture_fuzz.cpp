@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     WallpaperPicture picture;
     if (!picture.Open(buffer))
         return 0;
-    const QImage whole = DecodeWallpaperPicture(picture, std::nullopt);
-    if (!whole.isNull() && whole.size() != picture.Size())
-        __builtin_trap();
+    // At its own size the decoder may give another size than the header said (a GIF frame
+    // outside its screen); that is drawn as it comes. Fitted, the size is the screen's part.
+    DecodeWallpaperPicture(picture, std::nullopt);
     const QSize screen(64, 48);
     for (FitMode fitMode : {FitMode::WholePicture, FitMode::Cover}) {
         const FitResult fit = ComputeFit(picture.Size(), screen, true, fitMode);
