@@ -206,7 +206,7 @@ void frmMain::Form_Activate()
 {
     ckPeriodicChange->setChecked(PeriodicChangeSetting());
     SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
-    cSysTray1->setTraytip(QStringLiteral("壁紙： ") + m_nameCaption);
+    cSysTray1->setTraytip(WallpaperTip(m_nameCaption));
 }
 
 // The caption keeps its "&" doubled, as every caption of a name does; a label shows text
