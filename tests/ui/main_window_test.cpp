@@ -51,8 +51,9 @@ private Q_SLOTS:
         QVERIFY(!window.State().SettingsOpen);
         QVERIFY(window.cSysTray1->intray());
 
+        // Placed again once the window is framed on the screen.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(window.frameGeometry().bottomRight(), area.bottomRight());
+        QTRY_COMPARE(window.frameGeometry().bottomRight(), area.bottomRight());
     }
 
     void laterStartStaysHidden()
@@ -171,6 +172,7 @@ private Q_SLOTS:
     {
         frmMain window;
         QVERIFY(window.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!window.isVisible());
     }
