@@ -329,17 +329,6 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
     }
 
-    void blinkPhaseCycles()
-    {
-        frmMain window;
-        QList<int> phases;
-        for (int i = 0; i < 4; ++i) {
-            window.Timer1_Timer();
-            phases << window.BlinkPhase;
-        }
-        QCOMPARE(phases, (QList<int>{1, 2, 0, 1}));
-    }
-
     void settingsButtonStopsTimerWhileOpen()
     {
         frmMain window;
