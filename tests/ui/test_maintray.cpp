@@ -41,7 +41,7 @@ QStringList captions(const frmMain &window)
 
 } // namespace
 
-class MainTrayTest : public QObject
+class TestMainTray : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -349,5 +349,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainTrayTest)
-#include "main_tray_test.moc"
+QTEST_MAIN(TestMainTray)
+#include "test_maintray.moc"
