@@ -293,6 +293,12 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
     s.image = QImage(int(width), int(endRow - firstRow), QImage::Format_RGB32);
     if (s.image.isNull())
         return {};
+    // The resolution the file states, as Qt's reader takes it (the BMP header carries it).
+    if (info.density_unit == 1 || info.density_unit == 2) {
+        const double perMeter = info.density_unit == 1 ? 100.0 / 2.54 : 100.0;
+        s.image.setDotsPerMeterX(int(perMeter * info.X_density));
+        s.image.setDotsPerMeterY(int(perMeter * info.Y_density));
+    }
     if (firstRow > 0)
         jpeg_skip_scanlines(&info, firstRow);
     while (info.output_scanline < endRow) {

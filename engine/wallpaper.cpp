@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "engine/bmpwriter.h"
 #include "engine/fit.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
@@ -32,7 +33,10 @@ bool WriteBmp(const QImage &image, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!image.save(&file, "BMP")) {
+    // 32-bit pictures are converted a strip of rows at a time; palette ones by Qt.
+    const bool written = image.format() == QImage::Format_RGB32 ? WriteBmp24(file, image)
+                                                                : image.save(&file, "BMP");
+    if (!written) {
         file.cancelWriting();
         return false;
     }

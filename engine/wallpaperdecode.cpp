@@ -6,9 +6,9 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 
 #include "engine/fit.h"
+#include "engine/jpegband.h"
 
 namespace {
 
@@ -192,8 +192,45 @@ bool PictureIsComplete(QIODevice &device, const QByteArray &format)
     return true;
 }
 
+namespace {
+
+// Only the band of the picture that the fit shows is decoded, at the smallest scale that
+// still covers the screen, then drawn to the screen's size once.
+QImage DecodeJpegBand(JpegBandDecoder &jpeg, bool fit, QSize screen, QSize *pictureSize)
+{
+    const QSize size = jpeg.PictureSize();
+    QRectF source;
+    if (!fit || size == screen || screen.isEmpty()) {
+        const QRect whole(QPoint(0, 0), size);
+        QImage image = jpeg.DecodeBand(whole, size, &source);
+        if (!image.isNull() && pictureSize)
+            *pictureSize = size;
+        return image;
+    }
+    const FitResult fitting = ComputeFitFromSettings(size, screen);
+    const QImage band = jpeg.DecodeBand(fitting.source, fitting.destination, &source);
+    if (band.isNull())
+        return {};
+    if (pictureSize)
+        *pictureSize = size;
+    return DrawFit(band, source, fitting.destination);
+}
+
+} // namespace
+
 QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize *pictureSize)
 {
+    // JPEGs in colours libjpeg gives as 32-bit pixels; CMYK ones and other formats are read
+    // by Qt's readers below.
+    JpegBandDecoder band;
+    switch (band.Open(path)) {
+    case JpegBandDecoder::Status::Ok:
+        return DecodeJpegBand(band, fit, screen, pictureSize);
+    case JpegBandDecoder::Status::Refused:
+        return {};
+    case JpegBandDecoder::Status::NotHandled:
+        break;
+    }
     QImageReader::setAllocationLimit(DecodeLimitMB);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -219,10 +256,7 @@ QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize
     if (fitted && jpeg) {
         // A JPEG decodes fastest at M/8 of its size: the smallest M that still leaves the
         // band at least as large as the screen, then one smooth scaling of the band.
-        int m = 1;
-        while (m < 8 && (fitting.source.width() * m < fitting.destination.width() * 8
-                         || fitting.source.height() * m < fitting.destination.height() * 8))
-            ++m;
+        const int m = JpegScaleFor(fitting.source.size(), fitting.destination);
         const QSize reduced((size.width() * m + 7) / 8, (size.height() * m + 7) / 8);
         reader.setScaledSize(reduced);
         const QImage decoded = reader.read();
@@ -230,17 +264,12 @@ QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize
             return {};
         const double sx = double(decoded.width()) / size.width();
         const double sy = double(decoded.height()) / size.height();
-        QImage image(fitting.destination, QImage::Format_RGB32);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(fitting.destination)), decoded,
-                          QRectF(fitting.source.x() * sx, fitting.source.y() * sy,
-                                 fitting.source.width() * sx, fitting.source.height() * sy));
-        painter.end();
         if (pictureSize)
             *pictureSize = size;
-        return image;
+        return DrawFit(decoded,
+                       QRectF(fitting.source.x() * sx, fitting.source.y() * sy,
+                              fitting.source.width() * sx, fitting.source.height() * sy),
+                       fitting.destination);
     }
     if (fitted) {
         if (fitting.source != QRect(QPoint(0, 0), size)) {

@@ -189,6 +189,31 @@ private Q_SLOTS:
         QCOMPARE(!Band(path, band, band.size()).isNull(), accepted);
     }
 
+    // The resolution the file states reaches the BMP header as Qt's reader gives it.
+    void resolutionAsQtReadsIt_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("density");
+        QTest::newRow("300 dpi") << 1 << 300;
+        QTest::newRow("72 dpi") << 1 << 72;
+        QTest::newRow("40 per cm") << 2 << 40;
+        QTest::newRow("no unit") << 0 << 1;
+    }
+    void resolutionAsQtReadsIt()
+    {
+        QFETCH(int, unit);
+        QFETCH(int, density);
+        Options options;
+        options.densityUnit = unit;
+        options.density = density;
+        const QString path = Write(QStringLiteral("dpi.jpg"),
+                                   jpegfixtures::Encode(64, 48, options, jpegfixtures::Grid));
+        const QImage expected = QImageReader(path).read();
+        const QImage part = Band(path, QRect(0, 0, 64, 48), QSize(64, 48));
+        QCOMPARE(part.dotsPerMeterX(), expected.dotsPerMeterX());
+        QCOMPARE(part.dotsPerMeterY(), expected.dotsPerMeterY());
+    }
+
     void garbageAfterTheEndCounts()
     {
         QByteArray bytes = jpegfixtures::Encode(400, 300, Options(), jpegfixtures::Grid);
