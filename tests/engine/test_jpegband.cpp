@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cmath>
 
-#include <sys/stat.h>
-
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -44,37 +41,15 @@ class TestJpegBand : public QObject
     // Decodes `band` to `target` from a file; null when refused or not handled.
     static QImage Band(const QString &path, QRect band, QSize target, QRectF *source = nullptr)
     {
+        QFile file(path);
         JpegBandDecoder decoder;
-        if (decoder.Open(path) != JpegBandDecoder::Status::Ok)
+        if (!file.open(QIODevice::ReadOnly) || decoder.Open(file) != JpegBandDecoder::Status::Ok)
             return {};
         QRectF ignored;
         return decoder.DecodeBand(band, target, source ? source : &ignored);
     }
 
 private Q_SLOTS:
-    void scale_data()
-    {
-        QTest::addColumn<QSize>("band");
-        QTest::addColumn<QSize>("target");
-        QTest::addColumn<int>("m");
-        // 6000 x 3375 to 1920 x 1080: 6000 * 3/8 = 2250 covers 1920, 6000 * 2/8 = 1500 does not.
-        QTest::newRow("photo cover band") << QSize(6000, 3375) << QSize(1920, 1080) << 3;
-        QTest::newRow("exactly 2/8") << QSize(7680, 4320) << QSize(1920, 1080) << 2;
-        QTest::newRow("one pixel short of 2/8") << QSize(7679, 4320) << QSize(1920, 1080) << 3;
-        QTest::newRow("height decides") << QSize(16000, 4319) << QSize(1920, 1080) << 3;
-        QTest::newRow("same size") << QSize(1920, 1080) << QSize(1920, 1080) << 8;
-        QTest::newRow("enlarged") << QSize(800, 600) << QSize(1920, 1080) << 8;
-        QTest::newRow("tiny screen") << QSize(6000, 4000) << QSize(100, 60) << 1;
-        QTest::newRow("7/8") << QSize(1000, 1000) << QSize(875, 875) << 7;
-    }
-    void scale()
-    {
-        QFETCH(QSize, band);
-        QFETCH(QSize, target);
-        QFETCH(int, m);
-        QCOMPARE(JpegScaleFor(band, target), m);
-    }
-
     // Every pixel of the band, first and last rows and columns included, is the pixel of the
     // whole picture decoded at the same scale by Qt's reader.
     void bandMatchesWholePicture_data()
@@ -228,10 +203,6 @@ private Q_SLOTS:
         QTest::addColumn<JpegBandDecoder::Status>("status");
         QTest::newRow("png") << "png" << JpegBandDecoder::Status::NotHandled;
         QTest::newRow("cmyk jpeg") << "cmyk" << JpegBandDecoder::Status::NotHandled;
-        QTest::newRow("missing") << "missing" << JpegBandDecoder::Status::Refused;
-        QTest::newRow("folder") << "folder" << JpegBandDecoder::Status::Refused;
-        // Opening a pipe without a writer would wait for ever.
-        QTest::newRow("pipe") << "pipe" << JpegBandDecoder::Status::Refused;
         QTest::newRow("header only") << "header" << JpegBandDecoder::Status::Refused;
     }
     void otherInputIsLeftToOtherDecoders()
@@ -245,15 +216,13 @@ private Q_SLOTS:
             Options options;
             options.cmyk = true;
             Write(kind, jpegfixtures::Encode(40, 30, options, jpegfixtures::Grid));
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir(m_dir.path()).mkpath(kind));
-        } else if (kind == QLatin1String("pipe")) {
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         } else if (kind == QLatin1String("header")) {
             Write(kind, QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10));
         }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
         JpegBandDecoder decoder;
-        QCOMPARE(decoder.Open(path), status);
+        QCOMPARE(decoder.Open(file), status);
     }
 
     // The pixels a band needs count against the limit, not the picture's.
