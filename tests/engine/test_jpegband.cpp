@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cmath>
 
 #include <QFile>
@@ -6,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/fit.h"
 #include "engine/jpegband.h"
+#include "engine/wallpaperdecode.h"
 #include "jpegfixtures.h"
 
 using jpegfixtures::Options;
@@ -17,6 +20,33 @@ int ChannelDifference(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Peak signal-to-noise ratio of two pictures of one size, in dB (higher: closer).
+double Psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A photo-like picture: soft colour waves over four differently tinted quarters, so a band
+// taken from the wrong place or scaled wrongly shows.
+QRgb Photo(int x, int y, QSize size)
+{
+    const double u = double(x) / size.width(), v = double(y) / size.height();
+    const int quarter = (u < 0.5 ? 0 : 1) + (v < 0.5 ? 0 : 2);
+    static const int tint[4][3] = {{180, 40, 40}, {40, 170, 60}, {50, 60, 200}, {200, 190, 50}};
+    const double wave = 35 * std::sin(u * 9.0) * std::cos(v * 7.0);
+    return qRgb(std::clamp(int(tint[quarter][0] + wave), 0, 255),
+                std::clamp(int(tint[quarter][1] - wave), 0, 255),
+                std::clamp(int(tint[quarter][2] + wave * 0.5), 0, 255));
 }
 
 } // namespace
@@ -123,6 +153,49 @@ private Q_SLOTS:
                 worst = std::max(worst, ChannelDifference(p, whole.pixel(x, y)));
             }
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+    }
+
+    // The fitted wallpaper of each fit mode is the whole picture decoded at its own size
+    // and fitted by one smooth scaling, within the difference two resamplings make.
+    void fitModesMatchTheWholePictureFitted_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("proportional");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("progressive");
+        const QSize screen(320, 240);
+        QTest::newRow("cover, wide picture") << QSize(1200, 600) << screen << true << 1 << false;
+        QTest::newRow("cover, tall picture") << QSize(600, 1200) << screen << true << 1 << false;
+        QTest::newRow("cover, progressive") << QSize(1000, 700) << screen << true << 1 << true;
+        QTest::newRow("whole picture, wide") << QSize(1200, 600) << screen << true << 0 << false;
+        QTest::newRow("whole picture, tall") << QSize(600, 1200) << screen << true << 0 << false;
+        QTest::newRow("stretched") << QSize(1000, 300) << screen << false << 0 << false;
+        QTest::newRow("cover, enlarged") << QSize(200, 160) << screen << true << 1 << false;
+        QTest::newRow("cover, 7/8") << QSize(365, 275) << screen << true << 1 << false;
+    }
+    void fitModesMatchTheWholePictureFitted()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, screen);
+        QFETCH(bool, proportional);
+        QFETCH(int, mode);
+        QFETCH(bool, progressive);
+        Options options;
+        options.progressive = progressive;
+        const QString path = Write(QStringLiteral("fit.jpg"),
+                                   jpegfixtures::Encode(size.width(), size.height(), options,
+                                                        [size](int x, int y) { return Photo(x, y, size); }));
+        const FitResult fit = ComputeFit(size, screen, proportional, mode == 0 ? FitMode::WholePicture : FitMode::Cover);
+        const QImage expected = DrawFit(QImage(path).convertToFormat(QImage::Format_RGB32), fit);
+
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(path));
+        const QImage fitted = DecodeWallpaperPicture(picture, fit);
+        QCOMPARE(fitted.size(), fit.destination);
+        const double psnr = Psnr(fitted, expected);
+        QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        qInfo("PSNR %.1f dB", psnr);
     }
 
     // A picture counts when every scanline decodes from the file's own data, with or
