@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "ui/seteditor/formshim.h"
+#include "ui/forms/form.h"
 #include "ui/seteditor/folderlists.h"
 #include "ui/seteditor/frmsetfile.h"
 
