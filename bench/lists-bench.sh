@@ -26,14 +26,7 @@ perl -e '
     for my $i (0 .. 4999) { mkdir(sprintf("%s/folder %05d", $folders, int(rand(100000)) * 10 + $i % 10)) or die; }
 ' "$work/files" "$work/folders"
 
-now_ns() { date +%s%N; }
-median() { sort -g | sed -n "$(( (runs + 1) / 2 ))p"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-wall() {
-    local start end
-    start=$(now_ns); "$@" > /dev/null; end=$(now_ns)
-    awk -v ns=$(( end - start )) 'BEGIN { printf "%.2f\n", ns / 1e6 }'
-}
+. "$(dirname "$0")/timing.sh"
 
 # The same entries: the pictures, and every folder.
 [ "$("$bench" files "$work/files" | sed -n 's/^listed=//p')" -eq 45000 ] || { echo "file list lost entries" >&2; exit 1; }

@@ -101,11 +101,12 @@ private Q_SLOTS:
         shoot(*editor, QStringLiteral("seteditor-archive.png"));
         // O&K.
         e2e::mouseClick(at(*editor, 3120, 5100, 1215, 345), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(GetSettingText(SectionFileSets, QStringLiteral("NumSets")), QStringLiteral("2"), 5000);
+        // "CurrentSet" is the last key the program stores.
+        QTRY_COMPARE_WITH_TIMEOUT(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")), QStringLiteral("2"), 5000);
+        QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("NumSets")), QStringLiteral("2"));
         QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("SetSpec2")),
                  pictures + QStringLiteral("archives/sea.lzh*.bmp"));
         QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("SetName2")), QStringLiteral("sea archive"));
-        QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")), QStringLiteral("2"));
 
         // Settings closed, the icon changes the wallpaper: the archive's member.
         e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), settings->id});

@@ -46,6 +46,21 @@ QString folderWithPicture(const QString &name)
     return folder;
 }
 
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// Clicks 削除 and answers the questions that come, in order; gives what they asked.
+QList<ModalAnswers::Box> deleteCurrentSet(frmSettings &dialog, const QList<QMessageBox::StandardButton> &given)
+{
+    ModalAnswers answers;
+    answers.answers = given;
+    QTest::mouseClick(dialog.btDeleteSet, Qt::LeftButton);
+    return answers.boxes;
+}
+
 QStringList names(const frmSettings &dialog)
 {
     QStringList texts;
@@ -97,25 +112,22 @@ private Q_SLOTS:
     void deleteSecondOfThree()
     {
         storeThreeSets(2);
-        QFile cache(m_folders[1] + QStringLiteral("p.TMN"));
-        QVERIFY(cache.open(QIODevice::WriteOnly));
-        cache.close();
+        const QString cache = m_folders[1] + QStringLiteral("p.TMN");
+        touch(cache);
         auto dialog = openShown();
-        ModalAnswers answers;
-        answers.answers = {QMessageBox::Yes, QMessageBox::Yes};
-        QTest::mouseClick(dialog->btDeleteSet, Qt::LeftButton);
+        const auto boxes = deleteCurrentSet(*dialog, {QMessageBox::Yes, QMessageBox::Yes});
 
-        QCOMPARE(answers.boxes.size(), 2);
-        const ModalAnswers::Box confirm = answers.boxes[0];
+        QCOMPARE(boxes.size(), 2);
+        const ModalAnswers::Box confirm = boxes[0];
         QCOMPARE(confirm.title, QStringLiteral("ファイルセットの削除"));
         QCOMPARE(confirm.text, QStringLiteral("\"セット2\" を削除してもよろしいですか？"));
         QCOMPARE(confirm.icon, QMessageBox::Warning);
         QCOMPARE(confirm.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(confirm.defaultButton, QMessageBox::No);
         QCOMPARE(confirm.buttonTexts, (QStringList{"はい(&Y)", "いいえ(&N)"}));
-        QCOMPARE(answers.boxes[1].text, "一覧イメージを " + m_folders[1] + " から削除しますか？");
-        QCOMPARE(answers.boxes[1].icon, QMessageBox::Question);
-        QVERIFY(!cache.exists());
+        QCOMPARE(boxes[1].text, "一覧イメージを " + m_folders[1] + " から削除しますか？");
+        QCOMPARE(boxes[1].icon, QMessageBox::Question);
+        QVERIFY(!QFile::exists(cache));
 
         QCOMPARE(names(*dialog), (QStringList{"セット1", "セット3"}));
         QCOMPARE(dialog->cmbFileSet->currentIndex(), 0);
@@ -146,15 +158,11 @@ private Q_SLOTS:
         QFETCH(bool, deleted);
         QFETCH(int, questions);
         storeThreeSets(3);
-        QFile cache(m_folders[2] + QStringLiteral("p.tmn"));
-        QVERIFY(cache.open(QIODevice::WriteOnly));
-        cache.close();
+        const QString cache = m_folders[2] + QStringLiteral("p.tmn");
+        touch(cache);
         auto dialog = openShown();
-        ModalAnswers answers;
-        answers.answers = given;
-        QTest::mouseClick(dialog->btDeleteSet, Qt::LeftButton);
-        QCOMPARE(answers.boxes.size(), questions);
-        QVERIFY(cache.exists());
+        QCOMPARE(deleteCurrentSet(*dialog, given).size(), questions);
+        QVERIFY(QFile::exists(cache));
         QCOMPARE(stored("NumSets"), deleted ? QStringLiteral("2") : QStringLiteral("3"));
         QCOMPARE(stored("CurrentSet"), deleted ? QStringLiteral("1") : QStringLiteral("3"));
     }
@@ -165,11 +173,8 @@ private Q_SLOTS:
         writeSet(1, m_state.WindowsDir + QStringLiteral("*.bmp"), QStringLiteral("唯一"), 1);
         testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
         auto dialog = openShown();
-        ModalAnswers answers;
-        answers.answers = {QMessageBox::Yes};
-        QTest::mouseClick(dialog->btDeleteSet, Qt::LeftButton);
-
-        QCOMPARE(answers.boxes.size(), 1); // no list images there: not asked
+        // No list images there: only the deletion is asked.
+        QCOMPARE(deleteCurrentSet(*dialog, {QMessageBox::Yes}).size(), 1);
         QCOMPARE(dialog->cmbFileSet->count(), 0);
         QCOMPARE(stored("NumSets"), QStringLiteral("0"));
         QCOMPARE(stored("CurrentSet"), QStringLiteral("0"));

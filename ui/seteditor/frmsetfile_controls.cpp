@@ -47,27 +47,34 @@ void frmSetFile::CreateControls()
     lsFiles = Place(new FileList(this), 3060, 840, 2715, 2610);
     lbFileList->setBuddy(lsFiles);
 
+    // The types and the orders: three choices each, one under the other in their frames.
+    struct Choice
+    {
+        const char *caption;
+        const char *toolTip;
+        double width;
+    };
+    const Choice types[] = {
+        {"ビットマップ (*.BMP)", "Windows標準のビットマップ画像ファイル形式です", 1995},
+        {"JPEG (*.JPG)", "デジタルカメラやインターネットで使われる圧縮画像形式です", 1815},
+        {"GIF (*.GIF)", "主としてインターネットで使用される画像形式です", 1815}};
+    const Choice orders[] = {
+        {"ランダム(&R)", "ランダムな順序で変更します", 1575},
+        {"壁紙の名前順(&N)", "壁紙の名前順（ｱﾙﾌｧﾍﾞｯﾄ順）に変更します", 1695},
+        {"壁紙の日付順(&D)", "壁紙が保存された日時の古い順に変更します", 1695}};
+    // Tab goes down the types, then down the orders.
     fraFileType = Place(new QGroupBox(QStringLiteral("ファイルの形式(&T)"), this), 180, 3630, 2715, 1275);
-    ckFileType[0] = Place(Make<QCheckBox>(fraFileType, QStringLiteral("ビットマップ (*.BMP)"),
-                                          QStringLiteral("Windows標準のビットマップ画像ファイル形式です")),
-                          180, 300, 1995, 195);
-    ckFileType[1] = Place(Make<QCheckBox>(fraFileType, QStringLiteral("JPEG (*.JPG)"),
-                                          QStringLiteral("デジタルカメラやインターネットで使われる圧縮画像形式です")),
-                          180, 600, 1815, 195);
-    ckFileType[2] = Place(Make<QCheckBox>(fraFileType, QStringLiteral("GIF (*.GIF)"),
-                                          QStringLiteral("主としてインターネットで使用される画像形式です")),
-                          180, 900, 1815, 195);
-
+    for (std::size_t i = 0; i < 3; ++i) {
+        ckFileType[i] = Place(Make<QCheckBox>(fraFileType, QString::fromUtf8(types[i].caption),
+                                              QString::fromUtf8(types[i].toolTip)),
+                              180, 300 + 300 * double(i), types[i].width, 195);
+    }
     fraSort = Place(new QGroupBox(QStringLiteral("デフォルトの変更順序"), this), 3060, 3630, 2715, 1275);
-    opOrder[0] = Place(Make<QRadioButton>(fraSort, QStringLiteral("ランダム(&R)"),
-                                          QStringLiteral("ランダムな順序で変更します")),
-                       180, 300, 1575, 195);
-    opOrder[1] = Place(Make<QRadioButton>(fraSort, QStringLiteral("壁紙の名前順(&N)"),
-                                          QStringLiteral("壁紙の名前順（ｱﾙﾌｧﾍﾞｯﾄ順）に変更します")),
-                       180, 600, 1695, 195);
-    opOrder[2] = Place(Make<QRadioButton>(fraSort, QStringLiteral("壁紙の日付順(&D)"),
-                                          QStringLiteral("壁紙が保存された日時の古い順に変更します")),
-                       180, 900, 1695, 195);
+    for (std::size_t i = 0; i < 3; ++i) {
+        opOrder[i] = Place(Make<QRadioButton>(fraSort, QString::fromUtf8(orders[i].caption),
+                                              QString::fromUtf8(orders[i].toolTip)),
+                           180, 300 + 300 * double(i), orders[i].width, 195);
+    }
     opOrder[0]->setChecked(true);
 
     ckLZHfile = Place(Make<QCheckBox>(this, QStringLiteral("LHA圧縮ファイルを使用(&H)"),
