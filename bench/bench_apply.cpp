@@ -37,7 +37,7 @@ int Apply(const QStringList &args)
     timer.start();
     engine.ApplyWallpaper(QFileInfo(args.first()).absoluteFilePath());
     const double ms = timer.nsecsElapsed() / 1e6;
-    std::printf("backend=%s\n", qPrintable(platform::DetectDesktopBackend()));
+    std::printf("backend=%s\n", qPrintable(platform::DesktopKindName(platform::DetectDesktop().kind)));
     std::printf("shown=%s\n", listener.caption.isEmpty() ? "no" : "yes");
     std::printf("apply_ms=%.1f\n", ms);
     return listener.caption.isEmpty() ? 1 : 0;

@@ -53,8 +53,11 @@ void DeleteConversionFiles(const QString &workFolder, const QString &keep)
 
 } // namespace
 
-WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener)
-    : m_state(state), m_listener(listener)
+WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener,
+                                 std::unique_ptr<platform::DesktopService> desktop)
+    : m_state(state),
+      m_listener(listener),
+      m_desktop(desktop ? std::move(desktop) : platform::DesktopService::ForSession())
 {
 }
 
@@ -94,7 +97,7 @@ void WallpaperEngine::SetWallpaper(const QString &path)
 void WallpaperEngine::ApplyWallpaper(const QString &path)
 {
     if (path.isEmpty()) {
-        platform::SetDeskWallpaper(QStringLiteral(" "));
+        m_desktop->SetDeskWallpaper(QStringLiteral(" "));
         ShowName(QString());
         m_listener.EnableTimer();
         return;
@@ -122,7 +125,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     }
     // The old conversion file goes only once the new one is in place.
     DeleteConversionFiles(m_state.WorkFolder, handed);
-    platform::SetDeskWallpaper(handed, picture);
+    m_desktop->SetDeskWallpaper(handed, picture);
     ShowName(QFileInfo::exists(handed) ? path : QString());
     m_listener.EnableTimer();
 }

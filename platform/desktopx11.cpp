@@ -82,7 +82,6 @@ bool PutCanvas(Display *display, Drawable target, Visual *visual, int depth, QIm
 class X11Backend : public DesktopBackend
 {
 public:
-    QString Name() const override { return QStringLiteral("x11"); }
 
     bool Apply(const QString &file, const QImage &given) override
     {
@@ -91,13 +90,17 @@ public:
             QImageReader reader(file);
             reader.setDecideFormatFromContent(true);
             picture = reader.read();
-            if (picture.isNull())
+            if (picture.isNull()) {
+                qCInfo(lcDesktop) << "x11: cannot read" << file << reader.errorString();
                 return false;
+            }
         }
         // A connection of its own: its pixmap outlives this program (RetainPermanent).
         Display *display = XOpenDisplay(nullptr);
-        if (!display)
+        if (!display) {
+            qCInfo(lcDesktop) << "x11: cannot open the display" << qgetenv("DISPLAY");
             return false;
+        }
         auto previousHandler = XSetErrorHandler(CountError);
         g_xErrors = 0;
         const int screen = DefaultScreen(display);
@@ -110,6 +113,7 @@ public:
 
         const Pixmap pixmap = XCreatePixmap(display, root, width, height, depth);
         if (!PutCanvas(display, pixmap, DefaultVisual(display, screen), depth, canvas)) {
+            qCInfo(lcDesktop) << "x11: the root window's visual is not a supported true colour one, depth" << depth;
             XFreePixmap(display, pixmap);
             XSetErrorHandler(previousHandler);
             XCloseDisplay(display);

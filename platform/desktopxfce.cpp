@@ -12,7 +12,6 @@ class XfceBackend : public DesktopBackend
 public:
     explicit XfceBackend(DesktopRunner &runner) : m_runner(runner) {}
 
-    QString Name() const override { return QStringLiteral("xfce"); }
     // xfdesktop reacts to a changed value only.
     bool CachesByPath() const override { return true; }
 
