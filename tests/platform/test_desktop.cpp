@@ -287,13 +287,15 @@ private Q_SLOTS:
         const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
         const QString hdmi = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
         const QString edp = QStringLiteral("/backdrop/screen0/monitoreDP-1/workspace0/");
-        QCOMPARE(Runner().calls, (QStringList{
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-l"),
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + hdmi + QStringLiteral("last-image|-s|") + shown,
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + hdmi + QStringLiteral("image-style|-s|1"),
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + edp + QStringLiteral("last-image|-s|") + shown,
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + edp + QStringLiteral("image-style|-n|-t|int|-s|1"),
-        }));
+        const QString set = QStringLiteral("xfconf-query -c|xfce4-desktop|-p|");
+        QStringList expected{QStringLiteral("xfconf-query -c|xfce4-desktop|-l")};
+        for (const QString &monitor : {hdmi, edp}) {
+            expected << set + monitor + QStringLiteral("last-image|-s|") + shown
+                     << set + monitor + QStringLiteral("color-style|-n|-t|int|-s|0")
+                     << set + monitor + QStringLiteral("rgba1|-n|-t|double|-s|0|-t|double|-s|0|-t|double|-s|0|-t|double|-s|1")
+                     << set + monitor + QStringLiteral("image-style|-n|-t|int|-s|1");
+        }
+        QCOMPARE(Runner().calls, expected);
     }
 
     void lxqtAndGSettingsFlavours_data()
