@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace platform {
 
@@ -36,16 +37,44 @@ Pixmap ReadPixmapProperty(Display *display, Window root, Atom property)
     return pixmap;
 }
 
-// The whole screen: black, with the picture centred at its own size (its middle part when
-// it is larger than the screen).
-QImage Compose(const QImage &picture, int width, int height)
+// The monitors of the screen (RandR 1.5); the whole screen when the server names none.
+QList<QRect> Monitors(Display *display, Window root, int width, int height)
+{
+    QList<QRect> monitors;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(display, &eventBase, &errorBase)
+        && XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        if (XRRMonitorInfo *info = XRRGetMonitors(display, root, True, &count)) {
+            for (int i = 0; i < count; ++i) {
+                const QRect monitor = QRect(info[i].x, info[i].y, info[i].width, info[i].height)
+                                          .intersected(QRect(0, 0, width, height));
+                if (!monitor.isEmpty())
+                    monitors.append(monitor);
+            }
+            XRRFreeMonitors(info);
+        }
+    }
+    if (monitors.isEmpty())
+        monitors.append(QRect(0, 0, width, height));
+    return monitors;
+}
+
+// The whole screen: black, with the picture centred at its own size on every monitor (its
+// middle part when it is larger than the monitor).
+QImage Compose(const QImage &picture, int width, int height, const QList<QRect> &monitors)
 {
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     if (!picture.isNull()) {
         QPainter painter(&canvas);
-        painter.drawImage(QPoint((width - picture.width()) / 2, (height - picture.height()) / 2),
-                          picture);
+        for (const QRect &monitor : monitors) {
+            painter.setClipRect(monitor);
+            painter.drawImage(monitor.topLeft()
+                                  + QPoint((monitor.width() - picture.width()) / 2,
+                                           (monitor.height() - picture.height()) / 2),
+                              picture);
+        }
     }
     return canvas;
 }
@@ -108,7 +137,9 @@ public:
         const int width = DisplayWidth(display, screen);
         const int height = DisplayHeight(display, screen);
         const int depth = DefaultDepth(display, screen);
-        QImage canvas = Compose(picture, width, height);
+        const QList<QRect> monitors = Monitors(display, root, width, height);
+        qCDebug(lcDesktop) << "x11: monitors" << monitors;
+        QImage canvas = Compose(picture, width, height, monitors);
         picture = QImage();
 
         const Pixmap pixmap = XCreatePixmap(display, root, width, height, depth);
