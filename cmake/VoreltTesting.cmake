@@ -1,19 +1,12 @@
 # SPDX-License-Identifier: MIT
-<<<<<<< HEAD
 # vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e|desktop|screenshot
-#                 [TIMEOUT s] [DEPENDS targets built before the test runs] [SESSION script])
+#                 [TIMEOUT s] [DEPENDS targets built before the test runs] [ARGS test arguments]
+#                 [SESSION script])
 #   unit:    no display at all
 #   widget:  Qt's offscreen platform
 #   e2e:     a private Xvfb with the trayer tray host (tests/run-e2e.sh)
 #   desktop: as e2e, inside a real desktop component that SESSION starts (tests/desktop/);
 #            exit status 77 means skipped (the desktop's packages are missing)
-=======
-# vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e|screenshot
-#                 [TIMEOUT s] [DEPENDS targets built before the test runs] [ARGS test arguments])
-#   unit:   no display at all
-#   widget: Qt's offscreen platform
-#   e2e:    a private Xvfb with the trayer tray host (tests/run-e2e.sh)
->>>>>>> main
 # Every test runs in a sandbox HOME with its own XDG folders (tests/sandbox.sh).
 set(VORELT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/test-output)
 function(vorelt_add_test)
