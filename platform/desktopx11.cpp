@@ -64,6 +64,9 @@ QList<QRect> Monitors(Display *display, Window root, int width, int height)
 // middle part when it is larger than the monitor).
 QImage Compose(const QImage &picture, int width, int height, const QList<QRect> &monitors)
 {
+    // A picture of the screen's size already is the canvas: no second full-screen copy.
+    if (picture.size() == QSize(width, height) && picture.format() == QImage::Format_RGB32)
+        return picture;
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     if (!picture.isNull()) {
@@ -95,7 +98,9 @@ bool PutCanvas(Display *display, Drawable target, Visual *visual, int depth, QIm
         return false;
     }
     XImage *image = XCreateImage(display, visual, depth, ZPixmap, 0,
-                                 reinterpret_cast<char *>(canvas.bits()), canvas.width(),
+                                 // Only read: the pixels may be shared with the caller's picture.
+                                 reinterpret_cast<char *>(const_cast<uchar *>(canvas.constBits())),
+                                 canvas.width(),
                                  canvas.height(), pad, canvas.bytesPerLine());
     if (!image)
         return false;
