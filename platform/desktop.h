@@ -76,11 +76,6 @@ public:
 // The backend of a kind (for `None` one that changes nothing and reports so).
 std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRunner &runner);
 
-// Records `file` in the profile file (WinIniPath) as "[Desktop]" / "Wallpaper=<file>",
-// keeping every other line. The first "WALLPAPER=" line, in whatever section, is the one
-// replaced, since that is the one read back. False when the file could not be written.
-bool RecordWallpaper(const QString &file);
-
 // The desktop wallpaper of one session: the profile record and one backend, chosen once.
 class DesktopService
 {
@@ -92,9 +87,12 @@ public:
 
     DesktopKind Kind() const { return m_kind; }
 
-    // Makes `file` (or " " for none) the desktop wallpaper: records it, then shows it on the
-    // running desktop. Failures are only logged; a failing desktop is left as it was.
-    void SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
+    // Makes `file` (or " " for none) the desktop wallpaper: records it (RecordWallpaper),
+    // then shows it on the running desktop. False, with the desktop left as it was, when it
+    // could not be recorded; a failing desktop is only logged.
+    bool SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
+    // Only the second half: shows `file` on the running desktop without recording it.
+    void ShowDeskWallpaper(const QString &file, const QImage &picture = QImage());
 
 private:
     DesktopKind m_kind;
