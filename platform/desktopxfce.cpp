@@ -36,9 +36,9 @@ public:
         for (const QString &property : std::as_const(properties)) {
             if (!property.endsWith(QLatin1String("/last-image")))
                 continue;
-            if (!none && !Set(property, {file}))
-                continue;
             const QString folder = property.chopped(int(qstrlen("last-image")));
+            // The style and the colour go first: xfdesktop redraws at each change, and the new
+            // picture must never show, even briefly, in the style the old one had.
             // Around the picture, and with no picture, a plain black: color-style 0 is solid,
             // rgba1 its colour (xfdesktop's own default is a dark blue).
             Set(folder + QStringLiteral("color-style"), {QStringLiteral("int"), QStringLiteral("0")});
@@ -46,7 +46,9 @@ public:
                                                    QStringLiteral("double"), QStringLiteral("0"),
                                                    QStringLiteral("double"), QStringLiteral("0"),
                                                    QStringLiteral("double"), QStringLiteral("1")});
-            any = Set(folder + QStringLiteral("image-style"), {QStringLiteral("int"), style}) || any;
+            if (!Set(folder + QStringLiteral("image-style"), {QStringLiteral("int"), style}))
+                continue;
+            any = none || Set(property, {file}) || any;
         }
         return any;
     }

@@ -68,17 +68,20 @@ QString Describe(QRgb c)
     return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
 }
 
-// Waits until the middle of the desktop shows `colour`; the last screen read.
+// Waits until the middle of the desktop shows `colour` and the desktop stays the same over
+// two reads (every step of the change drawn); the last screen read.
 QImage WaitForCentre(const QColor &colour, int timeoutMs = 15000)
 {
     QElapsedTimer clock;
     clock.start();
-    QImage shown;
+    QImage shown, before;
     do {
+        before = shown;
         shown = GrabDesktop();
-        if (!shown.isNull() && Near(shown.pixel(shown.width() / 2, shown.height() / 2), colour))
+        if (!shown.isNull() && shown == before
+            && Near(shown.pixel(shown.width() / 2, shown.height() / 2), colour))
             break;
-        QThread::msleep(200);
+        QThread::msleep(300);
     } while (clock.elapsed() < timeoutMs);
     return shown;
 }

@@ -291,10 +291,10 @@ private Q_SLOTS:
         const QString set = QStringLiteral("xfconf-query -c|xfce4-desktop|-p|");
         QStringList expected{QStringLiteral("xfconf-query -c|xfce4-desktop|-l")};
         for (const QString &monitor : {hdmi, edp}) {
-            expected << set + monitor + QStringLiteral("last-image|-s|") + shown
-                     << set + monitor + QStringLiteral("color-style|-n|-t|int|-s|0")
+            expected << set + monitor + QStringLiteral("color-style|-n|-t|int|-s|0")
                      << set + monitor + QStringLiteral("rgba1|-n|-t|double|-s|0|-t|double|-s|0|-t|double|-s|0|-t|double|-s|1")
-                     << set + monitor + QStringLiteral("image-style|-n|-t|int|-s|1");
+                     << set + monitor + QStringLiteral("image-style|-n|-t|int|-s|1")
+                     << set + monitor + QStringLiteral("last-image|-s|") + shown;
         }
         QCOMPARE(Runner().calls, expected);
     }
