@@ -116,6 +116,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
@@ -134,4 +135,6 @@ private:
     int m_currentOrder = 0;
     bool m_started = false;
     QString m_nameCaption;
+    // The frame size the window was last placed by (the frame is known once it is shown).
+    QSize m_placedFrame;
 };
