@@ -9,6 +9,8 @@ packages=(
     liblhasa-dev
     # run: a Japanese font, the desktop helpers the wallpaper backends talk to
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
+    # run: Qt's own dialogs and buttons in Japanese (qtbase_ja.qm)
+    qt6-translations-l10n
     # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer
     xvfb trayer xdotool x11-apps imagemagick lhasa clang libclang-rt-14-dev xauth
     # benchmark: the established tool to compare the wallpaper application with

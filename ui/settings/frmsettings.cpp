@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -100,7 +101,20 @@ void frmSettings::Load()
     m_sampleHeight = fitpreview::SampleImageTwips.height();
     // Qt draws in true colour everywhere: no palette to take from the sample.
 
-    lbAbout->setText(platform::ApplicationTitle() + QStringLiteral("\n(Ver.")
+    // A title wider than the label breaks between the name and the words, not inside them;
+    // words still too wide get a slightly smaller face.
+    QString title = platform::ApplicationTitle();
+    const int room = lbAbout->contentsRect().width();
+    const qsizetype blank = title.indexOf(QLatin1Char(' '));
+    if (blank > 0 && lbAbout->fontMetrics().horizontalAdvance(title) > room) {
+        title[blank] = QLatin1Char('\n');
+        QFont smaller = lbAbout->font();
+        while (QFontMetrics(smaller).horizontalAdvance(title.mid(blank + 1)) > room
+               && smaller.pointSizeF() > 7.0)
+            smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
+        lbAbout->setFont(smaller);
+    }
+    lbAbout->setText(title + QStringLiteral("\n(Ver.")
                      + QStringLiteral(VORELT_STRINGIFY(VORELT_VERSION_MAJOR) "."
                                       VORELT_STRINGIFY(VORELT_VERSION_MINOR) ")\n\n")
                      + QStringLiteral("Copyright © 2026 Vorelt contributors"));
