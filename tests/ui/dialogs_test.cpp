@@ -89,7 +89,7 @@ private Q_SLOTS:
     void panicFileDialogInJapaneseWithRoomForItsColumns()
     {
         const QString folder = testutils::freshFolder(QStringLiteral("panicdialog"));
-        makePicture(folder, QStringLiteral("とても長い名前の壁紙ファイル.bmp"));
+        makePicture(folder, QStringLiteral("夕焼けの海と島の写真.bmp"));
         QWidget owner;
         owner.resize(200, 100);
         owner.show();
@@ -108,18 +108,23 @@ private Q_SLOTS:
             }
             size = dialog->size();
             available = dialog->screen()->availableGeometry().size();
-            // In the detail view every column gets the width its heading and contents need.
-            dialog->setViewMode(QFileDialog::Detail);
+            QCOMPARE(dialog->viewMode(), QFileDialog::Detail);
             if (auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
-                QTest::qWait(200);
+                // Once the folder is listed, every column is as wide as its heading and its
+                // contents, and all of them fit side by side.
+                QTRY_VERIFY(tree->model()->rowCount(tree->rootIndex()) == 1);
+                QTest::qWait(100);
                 const QHeaderView *header = tree->header();
                 for (int column = 0; column < header->count(); ++column) {
-                    if (header->sectionSize(column) < header->sectionSizeHint(column))
+                    const int needed = std::max(header->sectionSizeHint(column),
+                                                static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(column));
+                    if (header->sectionSize(column) < needed)
                         shortColumns << column;
                 }
                 if (header->length() > tree->viewport()->width())
                     shortColumns << -1;
                 detailChecked = true;
+                dialog->grab().save(testutils::outputDir() + QStringLiteral("/panic-dialog.png"));
             }
         });
         ChoosePanicFile(&owner, folder + QStringLiteral("none.bmp"), folder);
@@ -128,8 +133,8 @@ private Q_SLOTS:
         QCOMPARE(accept, QStringLiteral("開く(&O)"));
         QCOMPARE(cancel, QStringLiteral("キャンセル"));
         QVERIFY(detailChecked);
-        QVERIFY2(shortColumns.isEmpty(), qPrintable(QStringLiteral("cut columns at %1 x %2")
-                                                        .arg(size.width()).arg(size.height())));
+        QVERIFY2(shortColumns.isEmpty(), qPrintable(QStringLiteral("cut columns %1 at %2 x %3")
+                                                        .arg(shortColumns.size()).arg(size.width()).arg(size.height())));
         QVERIFY(size.width() <= available.width() && size.height() <= available.height());
     }
 

@@ -224,19 +224,22 @@ private Q_SLOTS:
         QVERIFY(showActive(window));
 
         QWidget *dialog = nullptr;
-        QWidget *boxOwner = nullptr;
+        bool ownedByDialog = false;
         QPoint boxCentre, dialogCentre;
         int boxes = 0;
+        int triesLeft = 100;
         std::function<void()> answerBox = [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box) {
-                QTimer::singleShot(20, answerBox);
+                if (--triesLeft > 0)
+                    QTimer::singleShot(20, answerBox);
                 return;
             }
             ++boxes;
-            boxOwner = box->parentWidget();
+            ownedByDialog = dialog && box->parentWidget() == dialog;
             boxCentre = box->frameGeometry().center();
-            dialogCentre = dialog->frameGeometry().center();
+            if (dialog)
+                dialogCentre = dialog->frameGeometry().center();
             box->accept();
         };
         QTimer::singleShot(0, [&] {
@@ -251,7 +254,7 @@ private Q_SLOTS:
         window.btSettings_Click();
         QVERIFY(dialog);
         QCOMPARE(boxes, 1);
-        QCOMPARE(boxOwner, dialog);
+        QVERIFY(ownedByDialog);
         // Centred on the dialog, far from the main window in the corner of the screen.
         QVERIFY2((boxCentre - dialogCentre).manhattanLength() <= 4,
                  qPrintable(QStringLiteral("box %1,%2 dialog %3,%4")

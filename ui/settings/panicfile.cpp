@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 
 PanicDialogStart PanicFileDialogStart(const QString &current, bool fileExists,
                                       const QString &windowsDir)
@@ -36,6 +38,13 @@ QString ChoosePanicFile(QWidget *parent, const QString &current, const QString &
     if (!start.file.isEmpty())
         dialog.selectFile(start.file);
     dialog.resize(PanicFileDialogSize(dialog));
+    // The size, kind and date columns as wide as what they show; the name takes the rest.
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -46,7 +55,7 @@ QSize PanicFileDialogSize(const QWidget &dialog)
     // Room for the side bar and the name, size, kind and date columns of the detail view,
     // in the dialog's own font; never more than the screen's work area.
     const QFontMetrics metrics(dialog.font());
-    QSize size(metrics.averageCharWidth() * 110, metrics.height() * 28);
+    QSize size(metrics.averageCharWidth() * 140, metrics.height() * 30);
     size = size.expandedTo(dialog.sizeHint());
     if (const QScreen *screen = dialog.screen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
