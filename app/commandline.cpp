@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/commandline.h"
 
+#include "config.h"
 #include "platform/appinfo.h"
 
 using platform::InstanceRequest;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/commandline.h"
+#include "config.h"
 
 using Action = CommandLine::Action;
 using platform::InstanceRequest;

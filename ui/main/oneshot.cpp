@@ -43,8 +43,7 @@ public:
 
     void Panic()
     {
-        m_engine.ApplyWallpaper(
-            GetSettingText(SectionSettings, QStringLiteral("PanicFile")).trimmed());
+        m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
     }
 
     // WallpaperListener: there is no label, tip or timer to update.
