@@ -11,6 +11,8 @@
 #include "engine/nextwallpaper.h"
 #include "engine/wallpaper.h"
 #include "platform/paths.h"
+#include "platform/settingsstore.h"
+#include "sources/archivemember.h"
 #include "sources/filesets.h"
 #include "ui/main/messageboxes.h"
 
@@ -21,6 +23,13 @@ class OneShot final : public WallpaperListener, public ChangeHost, public FileSe
 public:
     OneShot() : m_engine(m_state, *this)
     {
+        // As the one instance (the caller holds the lock) it tidies up as a start does.
+        sources::RemoveLeftovers(platform::WorkFolder());
+        const QString setAside = platform::SetAsideOversizedStore();
+        if (!setAside.isEmpty())
+            std::fputs(("設定ファイルが壊れていたため " + setAside + " に移しました。\n")
+                           .toUtf8().constData(),
+                       stderr);
         m_state.WindowsDir = platform::WindowsDir();
         m_state.WorkFolder = platform::WorkFolder();
         m_state.LastIndex = -1;
