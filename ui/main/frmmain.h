@@ -127,6 +127,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
@@ -154,4 +155,6 @@ private:
     QList<platform::InstanceRequest> m_pendingRequests;
     // The control that had the focus when a change disabled the window.
     QPointer<QWidget> m_focusBeforeChange;
+    // The frame size the window was last placed by (the frame is known once it is shown).
+    QSize m_placedFrame;
 };

@@ -93,7 +93,6 @@ void frmSettings::Load()
 
     m_sampleWidth = fitpreview::SampleImageTwips.width();
     m_sampleHeight = fitpreview::SampleImageTwips.height();
-    // Qt draws in true colour everywhere: no palette to take from the sample.
 
     // A title wider than the label breaks between the name and the words, not inside them;
     // words still too wide get a slightly smaller face.

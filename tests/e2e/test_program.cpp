@@ -83,7 +83,7 @@ QRect cropAround(const QRect &rect, int margin, const QSize &screen)
 
 } // namespace
 
-class ProgramTest : public QObject
+class TestProgram : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -347,5 +347,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(ProgramTest)
-#include "program_test.moc"
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"

@@ -52,7 +52,7 @@ QString labelText(const QWidget *parent, const char *name)
 
 } // namespace
 
-class DialogsTest : public QObject
+class TestDialogs : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -259,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DialogsTest)
-#include "dialogs_test.moc"
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"

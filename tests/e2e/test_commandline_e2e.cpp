@@ -143,7 +143,7 @@ private:
 
 } // namespace
 
-class CommandLineTest : public QObject
+class TestCommandLineE2e : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -292,5 +292,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CommandLineTest)
-#include "commandline_test.moc"
+QTEST_GUILESS_MAIN(TestCommandLineE2e)
+#include "test_commandline_e2e.moc"

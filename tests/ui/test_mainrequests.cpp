@@ -61,7 +61,7 @@ bool showActive(frmMain &window)
 
 } // namespace
 
-class MainRequestsTest : public QObject
+class TestMainRequests : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -313,5 +313,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainRequestsTest)
-#include "main_requests_test.moc"
+QTEST_MAIN(TestMainRequests)
+#include "test_mainrequests.moc"
