@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "engine/bmpwriter.h"
 #include "engine/fit.h"
 #include "engine/logging.h"
 #include "engine/wallpaperdecode.h"
@@ -18,8 +19,6 @@
 #include "platform/winini.h"
 #include "sources/archivemember.h"
 
-Q_LOGGING_CATEGORY(lcEngine, "vorelt.engine", QtCriticalMsg)
-
 namespace {
 
 const QString ConversionSuffix = QStringLiteral(".~$~");
@@ -28,6 +27,14 @@ const QString ConversionSuffix = QStringLiteral(".~$~");
 QString WithoutLast(const QString &text, qsizetype count)
 {
     return text.left(std::max<qsizetype>(0, text.size() - count));
+}
+
+// 32-bit pictures are converted a strip of rows at a time, with no second copy; palette
+// ones by Qt's writer.
+bool WriteBmp(QIODevice &out, const QImage &picture)
+{
+    return picture.format() == QImage::Format_RGB32 ? WriteBmp24(out, picture)
+                                                    : picture.save(&out, "BMP");
 }
 
 void DeleteConversionFiles(const QString &workFolder, const QString &keep)
@@ -112,7 +119,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     const bool convert = !isBmp || (fitting && source.Size() != screen);
     const QString handed = convert ? conversion : path;
     platform::CheckedSaveFile bmp(conversion);
-    if (convert && (!bmp.Open() || !picture.save(&bmp, "BMP") || !bmp.Finish())) {
+    if (convert && (!bmp.Open() || !WriteBmp(bmp, picture) || !bmp.Finish())) {
         qCWarning(lcEngine) << "cannot write" << conversion;
         m_listener.EnableTimer();
         return;
