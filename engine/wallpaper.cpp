@@ -19,8 +19,6 @@
 #include "platform/winini.h"
 #include "sources/archivemember.h"
 
-Q_LOGGING_CATEGORY(lcEngine, "vorelt.engine", QtCriticalMsg)
-
 namespace {
 
 const QString ConversionSuffix = QStringLiteral(".~$~");
