@@ -51,8 +51,11 @@ void DeleteConversionFiles(const QString &workFolder, const QString &keep)
 
 } // namespace
 
-WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener)
-    : m_state(state), m_listener(listener)
+WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener,
+                                 std::unique_ptr<platform::DesktopService> desktop)
+    : m_state(state),
+      m_listener(listener),
+      m_desktop(desktop ? std::move(desktop) : platform::DesktopService::ForSession())
 {
 }
 
@@ -84,7 +87,7 @@ void WallpaperEngine::SetWallpaper(const QString &path)
 void WallpaperEngine::ApplyWallpaper(const QString &path)
 {
     if (path.isEmpty()) {
-        if (platform::SetDeskWallpaper(QStringLiteral(" ")))
+        if (m_desktop->SetDeskWallpaper(QStringLiteral(" ")))
             ShowName(QString());
         m_listener.EnableTimer();
         return;
@@ -131,7 +134,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     }
     if (convert && !bmp.Commit())
         qCWarning(lcEngine) << "cannot put" << conversion << "in place";
-    platform::ShowDeskWallpaper(handed, picture);
+    m_desktop->ShowDeskWallpaper(handed, picture);
     // The old conversion file goes only once the new one is recorded.
     DeleteConversionFiles(m_state.WorkFolder, handed);
     ShowName(QFileInfo::exists(handed) ? path : QString());
