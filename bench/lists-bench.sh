@@ -23,14 +23,14 @@ perl -e '
         $name =~ s/\.(\w+)$/-$i.$1/;
         open(my $f, ">", $name) or die; close $f;
     }
-    for my $i (0 .. 4999) { mkdir(sprintf("%s/folder %05d", $folders, int(rand(100000)) * 10 + $i % 10)) or die; }
+    for my $i (0 .. 4999) { mkdir(sprintf("%s/folder %05d-%d", $folders, int(rand(100000)), $i)) or die; }
 ' "$work/files" "$work/folders"
 
 . "$(dirname "$0")/timing.sh"
 
 # The same entries: the pictures, and every folder.
 [ "$("$bench" files "$work/files" | sed -n 's/^listed=//p')" -eq 45000 ] || { echo "file list lost entries" >&2; exit 1; }
-[ "$("$bench" folders "$work/folders" | sed -n 's/^listed=//p')" -eq 5001 ] || { echo "folder list lost entries" >&2; exit 1; }
+[ "$("$bench" folders "$work/folders" | sed -n 's/^listed=//p')" -eq 5000 ] || { echo "folder list lost entries" >&2; exit 1; }
 
 # Turn by turn in every round, so a busy moment of the machine hits both alike.
 : > "$work/ls_files"; : > "$work/ls_folders"; : > "$work/v_files"; : > "$work/v_folders"

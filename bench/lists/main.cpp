@@ -69,7 +69,8 @@ int main(int argc, char *argv[])
         list.show();
         for (int i = 0; i < runs; ++i) {
             times.push_back(TimeOnce(list, [&] { list.Open(folder); }));
-            listed = list.model()->rowCount();
+            // The subfolders: the rows after the chain, which ends at the current folder.
+            listed = list.model()->rowCount() - list.currentIndex().row() - 1;
         }
     }
     std::printf("listed=%d\n", listed);
