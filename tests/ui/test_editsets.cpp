@@ -114,6 +114,8 @@ private Q_SLOTS:
         storeThreeSets(2);
         const QString cache = m_folders[1] + QStringLiteral("p.TMN");
         touch(cache);
+        // Set 3 has no picture: the removal passes over it without making it current.
+        QVERIFY(QFile::remove(m_folders[2] + QStringLiteral("p.bmp")));
         auto dialog = openShown();
         const auto boxes = deleteCurrentSet(*dialog, {QMessageBox::Yes, QMessageBox::Yes});
 
