@@ -26,6 +26,7 @@
 #include "platform/singleinstance.h"
 #include "platform/twips.h"
 #include "sources/picturelist.h"
+#include "ui/browser/frmthumbnail.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"
 #include "ui/main/systray.h"
@@ -60,7 +61,11 @@ frmMain::frmMain(QWidget *parent, ChangeClock clock)
     Form_Load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The browser refers to this window: it goes first.
+    delete m_browser;
+}
 
 void frmMain::CreateControls()
 {
@@ -232,6 +237,9 @@ void frmMain::changeEvent(QEvent *event)
 
 void frmMain::Form_Activate()
 {
+    // The two windows are never used together.
+    if (m_browser)
+        m_browser->close();
     ckPeriodicChange->setChecked(GetSettingFlag(SectionSettings, KeyTimer, false));
     SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
     cSysTray1->setTraytip(QStringLiteral("壁紙： ") + m_nameCaption);
@@ -252,6 +260,8 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_browser)
+        m_browser->close();
     event->accept();
     QCoreApplication::quit();
 }
@@ -321,7 +331,7 @@ void frmMain::btChangeNow_Click()
 
 void frmMain::btBrowse_Click()
 {
-    // The thumbnail browser opens from here once it exists.
+    openThumbnailBrowser();
 }
 
 void frmMain::btSettings_Click()
