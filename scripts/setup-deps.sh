@@ -11,8 +11,8 @@ packages=(
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
     # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer
     xvfb trayer xdotool x11-apps imagemagick lhasa clang libclang-rt-14-dev xauth
-    # benchmark: the established tool to compare the wallpaper application with
-    feh time
+    # benchmark: the established tools to compare with (wallpaper application, thumbnails)
+    feh time libjpeg-turbo-progs libvips-tools
 )
 
 missing=()
