@@ -1,18 +1,23 @@
 # SPDX-License-Identifier: MIT
-# vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e [TIMEOUT s])
+# vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e|screenshot
+#                 [TIMEOUT s] [DEPENDS targets built before the test runs])
 #   unit:   no display at all
 #   widget: Qt's offscreen platform
 #   e2e:    a private Xvfb with the trayer tray host (tests/run-e2e.sh)
 # Every test runs in a sandbox HOME with its own XDG folders (tests/sandbox.sh).
 set(VORELT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/test-output)
 function(vorelt_add_test)
-    cmake_parse_arguments(ARG "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE Qt6::Test ${ARG_LIBS})
-    target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    if(ARG_DEPENDS)
+        add_dependencies(${ARG_NAME} ${ARG_DEPENDS})
+    endif()
+    target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests
+        ${CMAKE_BINARY_DIR}/generated)
     target_compile_definitions(${ARG_NAME} PRIVATE
         VORELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VORELT_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -6,6 +6,23 @@
 
 #include "platform/settingsstore.h"
 
+namespace {
+
+// A stored number rounded to the nearest integer (halves to even), 0 when it is out of
+// range of an int.
+int RoundedSetting(const QString &key)
+{
+    const double value = std::nearbyint(NumericValue(GetSettingText(SectionSettings, key).trimmed()));
+    return std::abs(value) < 1e9 ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+QString keys::Numbered(const QString &prefix, qsizetype number)
+{
+    return prefix + QString::number(number);
+}
+
 QString GetSettingText(const QString &section, const QString &key)
 {
     return platform::ReadStoreValue(section, key);
@@ -70,4 +87,144 @@ double NumericValue(QStringView text)
     }
     const double value = std::strtod(number.c_str(), nullptr);
     return std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<ChangeOrder> ChangeOrderFromNumber(double value)
+{
+    for (ChangeOrder order : {OrderRandom, OrderName, OrderDate}) {
+        if (value == static_cast<int>(order))
+            return order;
+    }
+    return std::nullopt;
+}
+
+ChangeOrder OrderSetting()
+{
+    return ChangeOrderFromNumber(RoundedSetting(keys::Order)).value_or(OrderRandom);
+}
+
+bool IsFirstRun()
+{
+    return GetSettingText(SectionSettings, keys::Order).isEmpty();
+}
+
+void SaveOrderSetting(ChangeOrder order)
+{
+    SaveSettingText(SectionSettings, keys::Order, QString::number(int(order)));
+}
+
+bool StartupChangeSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::Startup, false);
+}
+
+void SaveStartupChangeSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::Startup, on);
+}
+
+bool PeriodicChangeSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::Timer, false);
+}
+
+void SavePeriodicChangeSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::Timer, on);
+}
+
+QString IntervalSetting()
+{
+    return GetSettingText(SectionSettings, keys::Interval).trimmed();
+}
+
+void SaveIntervalSetting(const QString &minutes)
+{
+    SaveSettingText(SectionSettings, keys::Interval, minutes.trimmed());
+}
+
+std::optional<TrayClick> TrayClickSetting()
+{
+    const double value = NumericValue(GetSettingText(SectionSettings, keys::TrayIconClick).trimmed());
+    for (TrayClick click : {TrayClick::OpenWindow, TrayClick::ChangeNow, TrayClick::Panic}) {
+        if (value == static_cast<int>(click))
+            return click;
+    }
+    return std::nullopt;
+}
+
+void SaveTrayClickSetting(TrayClick click)
+{
+    SaveSettingText(SectionSettings, keys::TrayIconClick, QString::number(static_cast<int>(click)));
+}
+
+QString PanicFileSetting()
+{
+    return GetSettingText(SectionSettings, keys::PanicFile);
+}
+
+void SavePanicFileSetting(const QString &path)
+{
+    SaveSettingText(SectionSettings, keys::PanicFile, path);
+}
+
+bool AutoChangeSetSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::AutoChangeSet, false);
+}
+
+void SaveAutoChangeSetSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::AutoChangeSet, on);
+}
+
+bool FitToScreenSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::FitToScreen, false);
+}
+
+void SaveFitToScreenSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::FitToScreen, on);
+}
+
+bool ProportionalFitSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::ProportionalFit, true);
+}
+
+void SaveProportionalFitSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::ProportionalFit, on);
+}
+
+FitMode FitModeSetting()
+{
+    return NumericValue(GetSettingText(SectionSettings, keys::FitMode)) != 0 ? FitMode::Cover
+                                                                               : FitMode::WholePicture;
+}
+
+void SaveFitModeSetting(FitMode mode)
+{
+    SaveSettingText(SectionSettings, keys::FitMode, QString::number(static_cast<int>(mode)));
+}
+
+bool ShowFileNameSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::ShowFileName, true);
+}
+
+void SaveShowFileNameSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::ShowFileName, on);
+}
+
+int PositionSetting()
+{
+    return RoundedSetting(keys::Position);
+}
+
+void SavePositionSetting(int item)
+{
+    SaveSettingText(SectionSettings, keys::Position, QString::number(item));
 }

@@ -129,7 +129,7 @@ int StripRowHeight(const FrameMetrics &frame, int labelHeight, bool showNames)
     return frame.caption + frame.frameY + ThumbnailHeight + b;
 }
 
-int PlacementFromText(double storedValue)
+int PlacementFromStored(double storedValue)
 {
     if (!std::isfinite(storedValue))
         return PlaceFull;

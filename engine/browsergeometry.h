@@ -74,8 +74,8 @@ enum Placement : int {
     PlaceLeft = 4,
     PlaceRight = 5
 };
-// A stored placement: the nearest whole number; anything but 0, 2, 3, 4, 5 is full.
-int PlacementFromText(double storedValue);
+// A stored placement rounded to the nearest whole number; anything but 0, 2, 3, 4, 5 is full.
+int PlacementFromStored(double storedValue);
 
 // The outer window rectangle (frame included) of a placement in the work area.
 QRect PlacementRect(int placement, QRect workArea, int columnWidth, int rowHeight);

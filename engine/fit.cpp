@@ -22,7 +22,7 @@ int R(double x)
 
 } // namespace
 
-FitResult ComputeFit(QSize picture, QSize screen, bool proportional, int fitMode)
+FitResult ComputeFit(QSize picture, QSize screen, bool proportional, FitMode mode)
 {
     const double W = picture.width();
     const double H = picture.height();
@@ -37,7 +37,7 @@ FitResult ComputeFit(QSize picture, QSize screen, bool proportional, int fitMode
 
     const double screenRatio = PH / PW;
     const bool taller = screenRatio < H / W; // equal ratios are not taller
-    if (fitMode == 0) {
+    if (mode == FitMode::WholePicture) {
         if (taller)
             fit.destination = QSize(R(PH * W / H), static_cast<int>(PH));
         else
@@ -54,17 +54,9 @@ FitResult ComputeFit(QSize picture, QSize screen, bool proportional, int fitMode
     return fit;
 }
 
-int FitModeSetting()
-{
-    // Any number other than 0 covers the screen; "0.5" is such a number too.
-    return NumericValue(GetSettingText(SectionSettings, QStringLiteral("FitMode"))) != 0 ? 1 : 0;
-}
-
 FitResult ComputeFitFromSettings(QSize picture, QSize screen)
 {
-    return ComputeFit(picture, screen,
-                      GetSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), true),
-                      FitModeSetting());
+    return ComputeFit(picture, screen, ProportionalFitSetting(), FitModeSetting());
 }
 
 QImage DrawFit(const QImage &picture, const FitResult &fit)

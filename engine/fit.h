@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "core/settings.h"
+
 // The result of fitting a picture to the screen: copy `source` of the picture stretched to
 // a `destination`-sized image.
 struct FitResult
@@ -13,12 +15,9 @@ struct FitResult
     QRect source;
 };
 
-// Pure computation: picture size, screen size in pixels, "ProportionalFit", "FitMode"
-// (non-zero covers the screen). Rounding half to even.
-FitResult ComputeFit(QSize picture, QSize screen, bool proportional, int fitMode);
-
-// "FitMode" as ComputeFit takes it: 0 when the setting is absent, not a number or 0, else 1.
-int FitModeSetting();
+// Pure computation: picture size, screen size in pixels, "ProportionalFit" and "FitMode".
+// Rounding half to even.
+FitResult ComputeFit(QSize picture, QSize screen, bool proportional, FitMode mode);
 
 // ComputeFit with "ProportionalFit" (default Yes) and "FitMode" from the settings store.
 FitResult ComputeFitFromSettings(QSize picture, QSize screen);

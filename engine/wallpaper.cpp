@@ -100,7 +100,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
         return;
     }
     const QString conversion = m_state.WorkFolder + WithoutLast(FileNamePart(path), 4) + ConversionSuffix;
-    const bool fit = GetSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), false);
+    const bool fit = FitToScreenSetting();
     const QSize screen = platform::ScreenSize();
     const bool isBmp = path.right(3).toUpper() == QLatin1String("BMP");
 

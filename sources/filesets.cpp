@@ -16,22 +16,11 @@ const QString BuiltInSetName = QStringLiteral("Windowsフォルダ内の全ビ�
 const QString EmptySetWarning =
     QStringLiteral("注意： 現在このセットには表示できる壁紙が一つもありません。");
 
-QString Key(const char *prefix, qsizetype number)
-{
-    return QLatin1String(prefix) + QString::number(number);
-}
-
-// A default order the program never wrote (outside 0 ... 2) falls back to random.
-int SoundOrder(int order)
-{
-    return order >= OrderRandom && order <= OrderDate ? order : OrderRandom;
-}
-
+// A default order the program never wrote (outside 0 ... 2) falls back to random; a fraction
+// counts by its whole part.
 int SoundOrder(double value)
 {
-    if (!(value >= 0.0 && value < 3.0))
-        return OrderRandom;
-    return SoundOrder(static_cast<int>(value));
+    return ChangeOrderFromNumber(std::trunc(value)).value_or(OrderRandom);
 }
 
 bool StartsWithNumber(const QString &text)
@@ -70,7 +59,7 @@ int FileSetModel::Load(const QString &windowsDir)
     beginResetModel();
     m_sets.clear();
 
-    const QString numSetsText = GetSettingText(SectionFileSets, QStringLiteral("NumSets"));
+    const QString numSetsText = GetSettingText(SectionFileSets, keys::NumSets);
     const double numSets = NumericValue(numSetsText);
     // A count the program wrote bounds the sets read. A negative count or a text without a
     // number is no count at all: the sets that are there are read. Either way reading stops
@@ -84,12 +73,12 @@ int FileSetModel::Load(const QString &windowsDir)
     if (readSets) {
         for (qsizetype n = 1; n <= limit; ++n) {
             FileSet set;
-            set.spec = GetSettingText(SectionFileSets, Key("SetSpec", n));
+            set.spec = GetSettingText(SectionFileSets, keys::Numbered(keys::SetSpec, n));
             if (set.spec.isEmpty())
                 break;
             set.defaultOrder =
-                SoundOrder(NumericValue(GetSettingText(SectionFileSets, Key("DefaultOrder", n))));
-            set.name = GetSettingText(SectionFileSets, Key("SetName", n));
+                SoundOrder(NumericValue(GetSettingText(SectionFileSets, keys::Numbered(keys::DefaultOrder, n))));
+            set.name = GetSettingText(SectionFileSets, keys::Numbered(keys::SetName, n));
             m_sets.push_back(std::move(set));
         }
     }
@@ -99,7 +88,7 @@ int FileSetModel::Load(const QString &windowsDir)
         m_sets.push_back({BuiltInSetName, windowsDir + QStringLiteral("*.bmp"), OrderRandom});
     } else {
         // A current set outside the list (or none) falls back to the first.
-        const double stored = NumericValue(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")));
+        const double stored = NumericValue(GetSettingText(SectionFileSets, keys::CurrentSet));
         if (stored >= 1 && stored < double(m_sets.size()) + 1)
             current = static_cast<int>(stored) - 1;
     }
@@ -140,14 +129,14 @@ void FileSetModel::Store(int selected) const
         if (GetSettingText(SectionFileSets, key) != value)
             SaveSettingText(SectionFileSets, key, value);
     };
-    save(QStringLiteral("NumSets"), QString::number(m_sets.size()));
+    save(keys::NumSets, QString::number(m_sets.size()));
     for (std::size_t i = 0; i < m_sets.size(); ++i) {
         const qsizetype n = qsizetype(i) + 1;
-        save(Key("SetSpec", n), m_sets[i].spec);
-        save(Key("SetName", n), m_sets[i].name);
-        save(Key("DefaultOrder", n), QString::number(m_sets[i].defaultOrder));
+        save(keys::Numbered(keys::SetSpec, n), m_sets[i].spec);
+        save(keys::Numbered(keys::SetName, n), m_sets[i].name);
+        save(keys::Numbered(keys::DefaultOrder, n), QString::number(m_sets[i].defaultOrder));
     }
-    save(QStringLiteral("CurrentSet"), QString::number(selected + 1));
+    save(keys::CurrentSet, QString::number(selected + 1));
 }
 
 void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost &host,

@@ -3,13 +3,10 @@
 
 #include <vector>
 
+#include "core/settings.h"
 #include "core/state.h"
 
 class MessageSink;
-
-// Change orders: the option index of the main window, a set's default order, and the
-// argument of BuildPictureList.
-enum ChangeOrder : int { OrderRandom = 0, OrderName = 1, OrderDate = 2 };
 
 // Lists the current set (state.SetFolder, SetPatterns, SetIsArchive, SetArchiveName) into
 // state.PictureList: order 0 as listed, 1 by name, 2 by date. An archive that cannot be

@@ -214,7 +214,7 @@ private Q_SLOTS:
     void storedPlacement()
     {
         QFETCH(double, stored);
-        QTEST(PlacementFromText(stored), "placement");
+        QTEST(PlacementFromStored(stored), "placement");
     }
 
     void decodeSize_data()

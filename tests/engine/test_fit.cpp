@@ -30,8 +30,6 @@ private Q_SLOTS:
                                        << QSize(576, 768) << QRect(0, 0, 600, 800);
         QTest::newRow("taller, cover") << QSize(1024, 768) << QSize(600, 800) << true << 1
                                        << QSize(1024, 768) << QRect(0, 175, 600, 450);
-        QTest::newRow("any other mode covers") << QSize(1024, 768) << QSize(600, 800) << true << -7
-                                               << QSize(1024, 768) << QRect(0, 175, 600, 450);
         QTest::newRow("stretch") << QSize(1024, 768) << QSize(600, 800) << false << 0
                                  << QSize(1024, 768) << QRect(0, 0, 600, 800);
         QTest::newRow("stretch ignores mode") << QSize(1280, 1024) << QSize(640, 480) << false << 1
@@ -52,30 +50,9 @@ private Q_SLOTS:
         QFETCH(QSize, picture);
         QFETCH(bool, proportional);
         QFETCH(int, fitMode);
-        const FitResult fit = ComputeFit(picture, screen, proportional, fitMode);
+        const FitResult fit = ComputeFit(picture, screen, proportional, static_cast<FitMode>(fitMode));
         QTEST(fit.destination, "destination");
         QTEST(fit.source, "source");
-    }
-
-    void fitModeSetting_data()
-    {
-        QTest::addColumn<QString>("stored"); // "<absent>" for no value
-        QTest::addColumn<int>("mode");
-        QTest::newRow("absent") << "<absent>" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("not a number") << "cover" << 0;
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("one") << "1" << 1;
-        QTest::newRow("leading blanks") << "  2" << 1;
-        QTest::newRow("fraction") << ".5" << 1;
-    }
-    void fitModeSetting()
-    {
-        QFETCH(QString, stored);
-        testutils::clearStore();
-        if (stored != QLatin1String("<absent>"))
-            testutils::writeStore(SectionSettings, QStringLiteral("FitMode"), stored);
-        QTEST(FitModeSetting(), "mode");
     }
 
     void settingsChooseTheFit()
@@ -102,7 +79,7 @@ private Q_SLOTS:
                 picture.setPixel(x, y, qRgb(255, 0, 0));
                 picture.setPixel(x, 199 - y, qRgb(0, 0, 255));
             }
-        const FitResult fit = ComputeFit(picture.size(), QSize(200, 100), true, 1);
+        const FitResult fit = ComputeFit(picture.size(), QSize(200, 100), true, FitMode::Cover);
         QCOMPARE(fit.source, QRect(0, 75, 100, 50));
         const QImage drawn = DrawFit(picture, fit);
         QCOMPARE(drawn.size(), QSize(200, 100));

@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::newRow("BMP upper case, fitting off") << "SEA.BMP" << "bmp" << other << false << ""
                                                      << QSize() << "SEA";
         QTest::newRow("bmp of other size, fitting on") << "sea.bmp" << "bmp" << other << true << ""
-                                                       << ComputeFit(other, screen, true, 0).destination << "sea";
+                                                       << ComputeFit(other, screen, true, FitMode::WholePicture).destination << "sea";
         QTest::newRow("gif of screen size, fitting on") << "sea.gif" << "gif" << screen << true << ""
                                                         << screen << "sea";
         QTest::newRow("jpg, fitting off") << "sea.jpg" << "jpg" << QSize(300, 200) << false << ""
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QTest::newRow("large jpg, cover") << "sea.jpg" << "jpg" << QSize(3000, 1000) << true << "1"
                                           << screen << "sea";
         QTest::newRow("large jpg, whole") << "sea.jpg" << "jpg" << QSize(1000, 3000) << true << "0"
-                                          << ComputeFit(QSize(1000, 3000), screen, true, 0).destination << "sea";
+                                          << ComputeFit(QSize(1000, 3000), screen, true, FitMode::WholePicture).destination << "sea";
         QTest::newRow("ampersand") << "a&b.bmp" << "bmp" << other << false << "" << QSize() << "a&&b";
         QTest::newRow("japanese name") << "海の絵.gif" << "gif" << other << false << "" << other << "海の絵";
     }

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "config.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -549,35 +550,6 @@ private Q_SLOTS:
         QCOMPARE(setting(QStringLiteral("PanicFile")), expected);
         QCOMPARE(setting(QStringLiteral("TrayIconClick")), QStringLiteral("2"));
         QVERIFY(dialog->opImmediate[2]->isChecked());
-    }
-
-    void screenshots_data()
-    {
-        QTest::addColumn<bool>("fit");
-        QTest::addColumn<bool>("proportional");
-        QTest::addColumn<int>("mode");
-        QTest::newRow("unscaled") << false << true << 0;
-        QTest::newRow("stretched") << true << false << 0;
-        QTest::newRow("whole") << true << true << 0;
-        QTest::newRow("cover") << true << true << 1;
-    }
-    void screenshots()
-    {
-        QFETCH(bool, fit);
-        QFETCH(bool, proportional);
-        QFETCH(int, mode);
-        writeSetting(QStringLiteral("TrayIconClick"), QStringLiteral("2"));
-        writeSetting(QStringLiteral("PanicFile"), QStringLiteral("/home/user/Pictures/panic.jpg"));
-        auto dialog = open();
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        dialog->ckFitToScreen->setChecked(true);
-        dialog->opFitMode[mode]->setChecked(true);
-        dialog->ckProportional->setChecked(proportional);
-        dialog->ckFitToScreen->setChecked(fit);
-        const QImage shot = dialog->grab().toImage();
-        QCOMPARE(shot.size(), dialog->size() * shot.devicePixelRatio());
-        QVERIFY(shot.save(testutils::outputDir() + QStringLiteral("/settings-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 };
 

@@ -20,15 +20,15 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/thumbnailloader.h"
+#include "platform/patternmatch.h"
 #include "platform/twips.h"
+#include "ui/forms/form.h"
 #include "sources/picturelist.h"
 
 namespace {
 
 const QString ChooseText = QStringLiteral("* 画像を選んでください。（右クリックで表示変更）");
 const QString LoadingText = QStringLiteral("* 一覧イメージを読込み中 ... （Escキーで中止）");
-const QString KeyShowFileName = QStringLiteral("ShowFileName");
-const QString KeyPosition = QStringLiteral("Position");
 
 } // namespace
 
@@ -51,6 +51,7 @@ frmThumbnail::~frmThumbnail()
 
 void frmThumbnail::CreateControls()
 {
+    form::InitForm(this);
     // A sizable tool window without minimise or maximise box and without a task bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
@@ -176,11 +177,14 @@ void frmThumbnail::Form_Activate()
 
 void frmThumbnail::LoadList()
 {
-    mnShowFileName->setChecked(GetSettingFlag(SectionSettings, KeyShowFileName, true));
-    AdjustWindowPos(PlacementFromText(NumericValue(GetSettingText(SectionSettings, KeyPosition))));
-    const QStringList caches =
-        QDir(m_state.SetFolder).entryList({QStringLiteral("*.TMN")}, QDir::Files);
-    ckSaveThumbnail->setChecked(!caches.isEmpty());
+    mnShowFileName->setChecked(ShowFileNameSetting());
+    AdjustWindowPos(PlacementFromStored(PositionSetting()));
+    // The same files the cache deletion would take.
+    const QStringList names =
+        QDir(m_state.SetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    ckSaveThumbnail->setChecked(std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return platform::MatchFilePattern(u"*.TMN", name);
+    }));
 
     lbInstruction->clear();
     for (QWidget *control : std::initializer_list<QWidget *>{ckSaveThumbnail, btExit, btSetWall})

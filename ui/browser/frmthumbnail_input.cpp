@@ -138,7 +138,7 @@ void frmThumbnail::btExit_Click()
 void frmThumbnail::mnShowFileName_Click()
 {
     // The action toggled its own check mark already.
-    SaveSettingFlag(SectionSettings, QStringLiteral("ShowFileName"), mnShowFileName->isChecked());
+    SaveShowFileNameSetting(mnShowFileName->isChecked());
     if (m_position != PlaceFull)
         AdjustWindowPos(m_position);
     RefreshThumbnailGrid();

@@ -70,7 +70,7 @@ void frmThumbnail::SavePosition(int position)
     if (position >= 0 && position < int(mnThumbnailPos.size()))
         mnThumbnailPos[std::size_t(position)]->setChecked(true);
     m_position = position;
-    SaveSettingText(SectionSettings, QStringLiteral("Position"), QString::number(position));
+    SavePositionSetting(position);
 }
 
 void frmThumbnail::mnThumbnailPos_Click(int index)

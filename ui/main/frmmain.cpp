@@ -24,31 +24,21 @@
 #include "platform/appinfo.h"
 #include "platform/paths.h"
 #include "platform/singleinstance.h"
-#include "platform/twips.h"
 #include "sources/picturelist.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"
 #include "ui/main/systray.h"
+#include "ui/forms/form.h"
 #include "ui/settings/frmsettings.h"
 
 namespace {
 
-const QString KeyOrder = QStringLiteral("Order");
-const QString KeyStartup = QStringLiteral("Startup");
-const QString KeyTimer = QStringLiteral("Timer");
-const QString KeyInterval = QStringLiteral("Interval");
 const QString DefaultInterval = QStringLiteral("30");
 
-// Places a control from a place and size in twips.
-template<typename W>
-W *Place(W *widget, double left, double top, double width, double height)
-{
-    widget->setGeometry(platform::TwipsRect(left, top, width, height));
-    return widget;
-}
-
 } // namespace
+
+using form::Place;
 
 frmMain::frmMain(QWidget *parent, ChangeClock clock)
     : QWidget(parent),
@@ -72,19 +62,10 @@ void frmMain::CreateControls()
     // A fixed tool window: no minimize or maximize box, no task bar entry.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
+    form::InitForm(this);
     setFixedSize(platform::TwipsSize(5220, 2880));
     move(platform::TwipsPoint(1845, 1830));
     setWindowIcon(ProgramIcon());
-    // Japanese captions were laid out for a proportional Gothic face; prefer one for the
-    // characters the default font lacks, so the captions fit their places. Set for the whole
-    // program, so the menus and message boxes use the same face (one font file in memory).
-    QFont font = QApplication::font();
-    if (!font.families().contains(QStringLiteral("IPAPGothic"))) {
-        font.setFamilies({QStringLiteral("IPAPGothic"), font.family()});
-        QApplication::setFont(font);
-    }
-    // This window already took the earlier application font.
-    setFont(font);
 
     Label1 = Place(new QLabel(QStringLiteral("現在の壁紙："), this), 180, 120, 1140, 255);
     lbName = Place(new QLabel(this), 1320, 120, 3735, 375);
@@ -115,12 +96,6 @@ void frmMain::CreateControls()
     ckStartupChange = Place(new QCheckBox(QStringLiteral("起動するたびに変更する(&U)"), SSFrame1),
                             180, 1800, 2475, 210);
     ckStartupChange->setToolTip(QStringLiteral("このプログラムを起動するたびに変更します"));
-    // A wider font than the layout's: let a caption use the rest of the frame, not clip it.
-    for (QCheckBox *box : {ckPeriodicChange, ckStartupChange}) {
-        const int room = SSFrame1->width() - box->x() - 4;
-        box->resize(std::clamp(box->sizeHint().width(), box->width(), std::max(box->width(), room)),
-                    box->height());
-    }
 
     fraSort = Place(new QGroupBox(QStringLiteral("変更の順序"), this), 3120, 540, 1935, 1275);
     const char16_t *captions[] = {u"ランダム(&R)", u"壁紙の名前順(&N)", u"壁紙の日付順(&D)"};
@@ -182,14 +157,11 @@ void frmMain::Form_Load()
     m_state.WindowsDir = platform::WindowsDir();
     m_state.WorkFolder = platform::WorkFolder();
 
-    const QString storedOrder = GetSettingText(SectionSettings, KeyOrder);
-    const bool firstRun = storedOrder.isEmpty();
-    // A value outside the three options (a damaged store) selects the first one.
-    const double order = std::nearbyint(NumericValue(storedOrder.trimmed()));
-    SelectOrder(order >= 0 && order <= 2 ? int(order) : 0);
-    ckStartupChange->setChecked(GetSettingFlag(SectionSettings, KeyStartup, false));
-    ckPeriodicChange->setChecked(GetSettingFlag(SectionSettings, KeyTimer, false));
-    txInterval->setText(GetSettingText(SectionSettings, KeyInterval).trimmed());
+    const bool firstRun = IsFirstRun();
+    SelectOrder(OrderSetting());
+    ckStartupChange->setChecked(StartupChangeSetting());
+    ckPeriodicChange->setChecked(PeriodicChangeSetting());
+    txInterval->setText(IntervalSetting());
     if (txInterval->text().isEmpty())
         txInterval->setText(DefaultInterval);
 
@@ -220,7 +192,7 @@ void frmMain::Form_Load()
 
 void frmMain::SelectOrder(int order)
 {
-    if (order < 0 || order > 2)
+    if (!ChangeOrderFromNumber(order))
         return;
     if (opOrder[order]->isChecked())
         opOrder_Click(order);
@@ -240,7 +212,7 @@ void frmMain::Form_Activate()
     // The two windows are never used together.
     if (m_browser)
         m_browser->close();
-    ckPeriodicChange->setChecked(GetSettingFlag(SectionSettings, KeyTimer, false));
+    ckPeriodicChange->setChecked(PeriodicChangeSetting());
     SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
     cSysTray1->setTraytip(QStringLiteral("壁紙： ") + m_nameCaption);
 }
@@ -346,19 +318,19 @@ void frmMain::btSettings_Click()
 
 void frmMain::opOrder_Click(int index)
 {
-    SaveSettingText(SectionSettings, KeyOrder, QString::number(index));
+    SaveOrderSetting(static_cast<ChangeOrder>(index));
     m_currentOrder = index;
 }
 
 void frmMain::ckStartupChange_Click()
 {
-    SaveSettingFlag(SectionSettings, KeyStartup, ckStartupChange->isChecked());
+    SaveStartupChangeSetting(ckStartupChange->isChecked());
 }
 
 void frmMain::ckPeriodicChange_Click()
 {
     txInterval->setEnabled(ckPeriodicChange->isChecked());
-    SaveSettingFlag(SectionSettings, KeyTimer, txInterval->isEnabled());
+    SavePeriodicChangeSetting(txInterval->isEnabled());
     if (txInterval->isEnabled()) {
         LastChangeTime = m_clock();
         if (isVisible())
@@ -371,7 +343,7 @@ void frmMain::ckPeriodicChange_Click()
 
 void frmMain::txInterval_Change()
 {
-    SaveSettingText(SectionSettings, KeyInterval, txInterval->text().trimmed());
+    SaveIntervalSetting(txInterval->text());
 }
 
 void frmMain::ChangeToNextWallpaper()

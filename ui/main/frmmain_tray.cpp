@@ -84,17 +84,15 @@ void frmMain::cSysTray1_MouseDown(int button)
     if (m_state.SettingsOpen)
         return;
     if (button == cSysTray::LeftButton) {
-        const double action =
-            NumericValue(GetSettingText(SectionSettings, QStringLiteral("TrayIconClick")).trimmed());
-        if (action == 0) {
+        const std::optional<TrayClick> action = TrayClickSetting();
+        if (action == TrayClick::OpenWindow) {
             mnOpen_Click();
-        } else if (action == 1) {
+        } else if (action == TrayClick::ChangeNow) {
             mnChangeNow_Click();
-        } else if (action == 2) {
+        } else if (action == TrayClick::Panic) {
             // Panic: the chosen picture (or none) at once, and no periodic change after it.
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_engine.ApplyWallpaper(
-                GetSettingText(SectionSettings, QStringLiteral("PanicFile")).trimmed());
+            m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
             Timer1->stop();
             QApplication::restoreOverrideCursor();
         }

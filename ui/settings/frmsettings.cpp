@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "config.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -22,10 +22,9 @@
 #include "platform/twips.h"
 #include "sources/filesets.h"
 #include "ui/settings/fitpreview.h"
+#include "ui/forms/form.h"
 #include "ui/settings/panicfile.h"
 
-#define VORELT_STRINGIFY2(x) #x
-#define VORELT_STRINGIFY(x) VORELT_STRINGIFY2(x)
 
 // What ApplyCurrentSet asks of the windows.
 class frmSettings::Host final : public FileSetHost
@@ -51,13 +50,7 @@ frmSettings::frmSettings(SharedState &state, MessageSink &messages,
       m_host(std::make_unique<Host>(*this)), m_fileSets(new FileSetModel(this))
 {
     setWindowTitle(QStringLiteral("その他の設定"));
-    // The places are in twips, made for a 9-point font with proportional kana: a larger
-    // desktop font, or one with full-width kana only, would clip the longer captions. The
-    // desktop's families stay as the fallback.
-    QFont dialogFont = font();
-    dialogFont.setPointSize(9);
-    dialogFont.setFamilies(QStringList{QStringLiteral("IPAPGothic")} + dialogFont.families());
-    setFont(dialogFont);
+    form::InitForm(this);
     setFixedSize(platform::TwipsSize(6285, 6240));
     CreateControls();
     ConnectHandlers();
@@ -101,29 +94,23 @@ void frmSettings::Load()
     // Qt draws in true colour everywhere: no palette to take from the sample.
 
     lbAbout->setText(platform::ApplicationTitle() + QStringLiteral("\n(Ver.")
-                     + QStringLiteral(VORELT_STRINGIFY(VORELT_VERSION_MAJOR) "."
-                                      VORELT_STRINGIFY(VORELT_VERSION_MINOR) ")\n\n")
+                     + QString::number(VORELT_VERSION_MAJOR) + QLatin1Char('.')
+                     + QString::number(VORELT_VERSION_MINOR) + QStringLiteral(")\n\n")
                      + QStringLiteral("Copyright © 2026 Vorelt contributors"));
 
     LoadFileSets();
 
-    ckAutoChangeSet->setChecked(
-        GetSettingFlag(SectionSettings, QStringLiteral("AutoChangeSet"), false));
+    ckAutoChangeSet->setChecked(AutoChangeSetSetting());
 
-    const double trayClick =
-        NumericValue(GetSettingText(SectionSettings, QStringLiteral("TrayIconClick")).trimmed());
-    txPanicFile->setText(GetSettingText(SectionSettings, QStringLiteral("PanicFile")));
-    if (trayClick == 0 || trayClick == 1 || trayClick == 2)
-        opImmediate[std::size_t(trayClick)]->setChecked(true);
+    const std::optional<TrayClick> trayClick = TrayClickSetting();
+    txPanicFile->setText(PanicFileSetting());
+    if (trayClick)
+        opImmediate[std::size_t(*trayClick)]->setChecked(true);
 
-    ckFitToScreen->setChecked(GetSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), false));
-    ckProportional->setChecked(
-        GetSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), true));
-    // Fitting takes any non-zero mode as cover, so that is what the dialog shows.
-    const double fitMode = NumericValue(GetSettingText(SectionSettings, QStringLiteral("FitMode")));
-    opFitMode[fitMode != 0 ? 1 : 0]->setChecked(true);
+    ckFitToScreen->setChecked(FitToScreenSetting());
+    ckProportional->setChecked(ProportionalFitSetting());
+    opFitMode[std::size_t(FitModeSetting())]->setChecked(true);
 
-    // Qt stretches pictures on every display, so fitting is always available.
     ckFitToScreen->setEnabled(true);
     fraFitToScreen->setToolTip(QString());
 
@@ -187,22 +174,22 @@ void frmSettings::cmbFileSet_Click(int index)
 
 void frmSettings::ckAutoChangeSet_Click(bool checked)
 {
-    SaveSettingFlag(SectionSettings, QStringLiteral("AutoChangeSet"), checked);
+    SaveAutoChangeSetSetting(checked);
 }
 
 void frmSettings::opImmediate_Click(int index)
 {
-    const bool panic = index == 2;
+    const bool panic = index == int(TrayClick::Panic);
     txPanicFile->setEnabled(panic);
     btSetPanicFile->setEnabled(panic);
-    SaveSettingText(SectionSettings, QStringLiteral("TrayIconClick"), QString::number(index));
+    SaveTrayClickSetting(static_cast<TrayClick>(index));
     if (panic)
-        SaveSettingText(SectionSettings, QStringLiteral("PanicFile"), txPanicFile->text());
+        SavePanicFileSetting(txPanicFile->text());
 }
 
 void frmSettings::txPanicFile_Change(const QString &text)
 {
-    SaveSettingText(SectionSettings, QStringLiteral("PanicFile"), text);
+    SavePanicFileSetting(text);
 }
 
 void frmSettings::btSetPanicFile_Click()
@@ -218,21 +205,21 @@ void frmSettings::btSetPanicFile_Click()
 void frmSettings::ckFitToScreen_Click(bool checked)
 {
     if (isVisible())
-        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), checked);
+        SaveFitToScreenSetting(checked);
     UpdateFitPreview();
 }
 
 void frmSettings::ckProportional_Click(bool checked)
 {
     if (isVisible())
-        SaveSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), checked);
+        SaveProportionalFitSetting(checked);
     UpdateFitPreview();
 }
 
 void frmSettings::opFitMode_Click(int index)
 {
     if (isVisible())
-        SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QString::number(index));
+        SaveFitModeSetting(static_cast<FitMode>(index));
     UpdateFitPreview();
 }
 
@@ -253,7 +240,6 @@ void frmSettings::UpdateFitPreview()
                                   platform::TwipsPerPixelX(), platform::TwipsPerPixelY());
     imSampleImage->setToolTip(sample.description);
     m_sampleTwips = sample.place;
-    imSampleImage->setGeometry(platform::TwipsRect(sample.place.left(), sample.place.top(),
-                                                   sample.place.width(), sample.place.height()));
+    imSampleImage->setGeometry(form::Rect(sample.place));
     imSampleImage->show();
 }

@@ -9,32 +9,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "platform/twips.h"
+#include "ui/forms/form.h"
 #include "ui/settings/fitpreview.h"
 #include "ui/settings/frmsettings.h"
 
 namespace {
-
-// Places a control by its twips. Check boxes and option buttons were laid out for a font
-// narrower and shorter than today's desktop fonts: one that needs more room than it was given
-// grows evenly up and down, so its text stays where it was meant to be, and to the right as
-// far as its frame allows.
-void place(QWidget *control, double left, double top, double width, double height)
-{
-    QRect rect = platform::TwipsRect(left, top, width, height);
-    const bool option = qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control);
-    if (option) {
-        const QSize needed = control->sizeHint();
-        if (needed.height() > rect.height()) {
-            const int extra = needed.height() - rect.height();
-            rect.adjust(0, -extra / 2, 0, extra - extra / 2);
-        }
-        const int room = control->parentWidget()->width() - rect.left() - 4;
-        if (needed.width() > rect.width())
-            rect.setWidth(qMin(needed.width(), qMax(room, rect.width())));
-    }
-    control->setGeometry(rect);
-}
 
 template <typename T>
 T *make(QWidget *parent, const QString &text, const QString &toolTip)
@@ -50,7 +29,7 @@ T *make(QWidget *parent, const QString &text, const QString &toolTip)
 void frmSettings::CreateControls()
 {
     fraFileSet = new QGroupBox(QStringLiteral("壁紙ファイルの設定"), this);
-    place(fraFileSet, 180, 120, 4395, 2055);
+    form::PlaceWidget(fraFileSet, 180, 120, 4395, 2055);
 
     Label1 = new QLabel(QStringLiteral("現在のセット(&S)："), fraFileSet);
     Label1->move(platform::TwipsPoint(240, 360));
@@ -58,97 +37,94 @@ void frmSettings::CreateControls()
 
     cmbFileSet = new QComboBox(fraFileSet);
     cmbFileSet->setToolTip(QStringLiteral("現在の壁紙ファイルのセット"));
-    place(cmbFileSet, 240, 600, 3975, 300);
+    form::PlaceWidget(cmbFileSet, 240, 600, 3975, 300);
     Label1->setBuddy(cmbFileSet);
 
     btChangeSet[0] = make<QPushButton>(fraFileSet, QStringLiteral("設定(&C)..."),
                                        QStringLiteral("現在の壁紙ファイルのセットの設定を変更します"));
-    place(btChangeSet[0], 240, 1080, 1215, 345);
+    form::PlaceWidget(btChangeSet[0], 240, 1080, 1215, 345);
     btChangeSet[1] = make<QPushButton>(fraFileSet, QStringLiteral("追加(&A)..."),
                                        QStringLiteral("新たに壁紙ファイルのセットを追加します"));
-    place(btChangeSet[1], 1620, 1080, 1215, 345);
+    form::PlaceWidget(btChangeSet[1], 1620, 1080, 1215, 345);
     btDeleteSet = make<QPushButton>(fraFileSet, QStringLiteral("削除(&D)"),
                                     QStringLiteral("現在の壁紙ファイルのセットを削除します"));
-    place(btDeleteSet, 3000, 1080, 1215, 345);
+    form::PlaceWidget(btDeleteSet, 3000, 1080, 1215, 345);
 
     ckAutoChangeSet = make<QCheckBox>(
         fraFileSet, QStringLiteral("起動するたびにセットを変更する(&E)"),
         QStringLiteral("このプログラムが起動するたびに壁紙ファイルのセットを自動的に変更します"));
-    place(ckAutoChangeSet, 240, 1620, 3735, 255);
+    form::PlaceWidget(ckAutoChangeSet, 240, 1620, 3735, 255);
 
     lsPathSet = new QListView(this);
-    place(lsPathSet, 2580, 0, 975, 240);
+    form::PlaceWidget(lsPathSet, 2580, 0, 975, 240);
     lsPathSet->hide();
 
     fraTrayClick = new QGroupBox(
         QStringLiteral("タスクバーのトレイアイコンを左クリックした時の動作"), this);
-    place(fraTrayClick, 180, 2340, 4395, 1755);
+    form::PlaceWidget(fraTrayClick, 180, 2340, 4395, 1755);
     opImmediate[0] = make<QRadioButton>(fraTrayClick, QStringLiteral("設定画面を表示する(&D)"),
                                         QStringLiteral("基本設定の画面を表示します"));
-    place(opImmediate[0], 240, 300, 2955, 195);
+    form::PlaceWidget(opImmediate[0], 240, 300, 2955, 195);
     opImmediate[1] = make<QRadioButton>(fraTrayClick, QStringLiteral("壁紙を即時変更する(&I)"),
                                         QStringLiteral("設定された順番に従って壁紙を即時変更します"));
-    place(opImmediate[1], 240, 600, 3195, 195);
+    form::PlaceWidget(opImmediate[1], 240, 600, 3195, 195);
     opImmediate[2] = make<QRadioButton>(
         fraTrayClick, QStringLiteral("次の壁紙を表示する（パニックモード）(&P)"),
         QStringLiteral("次に指定された壁紙を即時に表示します"));
-    place(opImmediate[2], 240, 900, 3735, 195);
+    form::PlaceWidget(opImmediate[2], 240, 900, 3735, 195);
     opImmediate[0]->setChecked(true);
 
     txPanicFile = new QLineEdit(fraTrayClick);
     txPanicFile->setReadOnly(true);
     txPanicFile->setToolTip(QStringLiteral("パニック時に表示させる壁紙ファイル"));
-    place(txPanicFile, 480, 1230, 2595, 315);
+    form::PlaceWidget(txPanicFile, 480, 1230, 2595, 315);
     txPanicFile->setEnabled(false);
     txPanicFile->installEventFilter(this);
     btSetPanicFile = make<QPushButton>(fraTrayClick, QStringLiteral("設定(&F)..."),
                                        QStringLiteral("パニック時に表示させる壁紙ファイルの指定"));
-    place(btSetPanicFile, 3180, 1200, 975, 375);
+    form::PlaceWidget(btSetPanicFile, 3180, 1200, 975, 375);
     btSetPanicFile->setEnabled(false);
 
     fraFitToScreen = new QGroupBox(QStringLiteral("壁紙の大きさが画面と異なる場合の処理"), this);
-    place(fraFitToScreen, 180, 4245, 5895, 1815);
+    form::PlaceWidget(fraFitToScreen, 180, 4245, 5895, 1815);
     ckFitToScreen = make<QCheckBox>(
         fraFitToScreen, QStringLiteral("壁紙を拡大／縮小して画面全体に表示する"),
         QStringLiteral("画面とサイズが異なる壁紙でも、画面全体に表示されるように拡大または縮小します"));
-    place(ckFitToScreen, 240, 360, 3675, 255);
+    form::PlaceWidget(ckFitToScreen, 240, 360, 3675, 255);
     ckProportional = make<QCheckBox>(fraFitToScreen, QStringLiteral("壁紙の縦横比を変更しない"),
                                      QStringLiteral("壁紙の縦横の比率を保ったまま拡大・縮小します"));
-    place(ckProportional, 600, 720, 2415, 255);
+    form::PlaceWidget(ckProportional, 600, 720, 2415, 255);
     ckProportional->setChecked(true);
     ckProportional->setEnabled(false);
     opFitMode[0] = make<QRadioButton>(
         fraFitToScreen, QStringLiteral("壁紙全体が表示されるようにする"),
         QStringLiteral("壁紙全体が表示されるようにします（画面の一部に空きが出ることがあります）"));
-    place(opFitMode[0], 960, 1080, 2895, 195);
+    form::PlaceWidget(opFitMode[0], 960, 1080, 2895, 195);
     opFitMode[1] = make<QRadioButton>(
         fraFitToScreen, QStringLiteral("画面全体を壁紙が覆うようにする"),
         QStringLiteral("壁紙の一部が隠れても、画面全体を壁紙が覆うようにします"));
-    place(opFitMode[1], 960, 1380, 2835, 195);
+    form::PlaceWidget(opFitMode[1], 960, 1380, 2835, 195);
     opFitMode[0]->setChecked(true);
     opFitMode[0]->setEnabled(false);
     opFitMode[1]->setEnabled(false);
 
     // The monitor, back to front: the dark screen, the sample, the two edges, the bezel.
     using namespace fitpreview;
-    auto twips = [](const QRectF &r) {
-        return platform::TwipsRect(r.left(), r.top(), r.width(), r.height());
-    };
     spBackGround = new PreviewShape(fraFitToScreen, Qt::black, 1, true);
-    spBackGround->setShapeRect(twips(BackGroundTwips));
+    spBackGround->setShapeRect(form::Rect(BackGroundTwips));
     imSampleImage = new QLabel(fraFitToScreen);
     imSampleImage->setPixmap(QPixmap(QStringLiteral(":/resources/sample.png")));
     imSampleImage->setScaledContents(true);
-    imSampleImage->setGeometry(twips(SampleImageTwips));
+    imSampleImage->setGeometry(form::Rect(SampleImageTwips));
     spDisplayEdge[0] = new PreviewShape(fraFitToScreen, QColor(192, 192, 0), DisplayEdgeBorder[0], false);
-    spDisplayEdge[0]->setShapeRect(twips(DisplayEdgeTwips[0]));
+    spDisplayEdge[0]->setShapeRect(form::Rect(DisplayEdgeTwips[0]));
     spDisplayEdge[1] = new PreviewShape(fraFitToScreen, QColor(255, 255, 192), DisplayEdgeBorder[1], false);
-    spDisplayEdge[1]->setShapeRect(twips(DisplayEdgeTwips[1]));
+    spDisplayEdge[1]->setShapeRect(form::Rect(DisplayEdgeTwips[1]));
     spDisplayFront = new PreviewShape(fraFitToScreen, QColor(255, 255, 128), DisplayFrontBorder, false);
-    spDisplayFront->setShapeRect(twips(DisplayFrontTwips));
+    spDisplayFront->setShapeRect(form::Rect(DisplayFrontTwips));
 
     btOK = new QPushButton(QStringLiteral("O&K"), this);
-    place(btOK, 4800, 240, 1275, 345);
+    form::PlaceWidget(btOK, 4800, 240, 1275, 345);
     btOK->setDefault(true);
 
     lbAbout = new QLabel(this);
@@ -157,5 +133,5 @@ void frmSettings::CreateControls()
     QPalette grey = lbAbout->palette();
     grey.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
     lbAbout->setPalette(grey);
-    place(lbAbout, 4800, 840, 1275, 3255);
+    form::PlaceWidget(lbAbout, 4800, 840, 1275, 3255);
 }

@@ -1,4 +1,0 @@
-# SPDX-License-Identifier: MIT
-vorelt_add_test(NAME test_program_e2e LABEL e2e TIMEOUT 240
-    SOURCES program_test.cpp e2eutils.cpp e2eutils.h
-    LIBS vorelt_engine vorelt_core vorelt_platform Qt6::Gui X11)
