@@ -40,18 +40,6 @@ QString storeThirtyPictures()
     return folder;
 }
 
-bool waitForWallpaper(const QString &name, int timeoutMs = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (ReadCurrentWallpaper() == name)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
-}
-
 const QString Title = QStringLiteral("壁紙の一覧 （名前順：全30枚）");
 
 // Opens the browser through the tray menu's access key.
@@ -66,21 +54,6 @@ std::optional<ProgramWindow> openFromTray()
     return e2e::waitForWindow(
         [](const ProgramWindow &w) { return e2e::windowName(w.id).startsWith(QStringLiteral("壁紙の一覧")); },
         8000);
-}
-
-bool waitGone(const QString &id, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        bool seen = false;
-        for (const ProgramWindow &w : e2e::programWindows())
-            seen = seen || w.id == id;
-        if (!seen)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
 }
 
 // The screen once the blinking selection frame shows at `at` (one tick in three).
@@ -131,9 +104,9 @@ private Q_SLOTS:
         // Right, Right, Down, Left: 14 thumbnails a row at 1280 pixels, so 2 + 14 - 1 = 15.
         e2e::keys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down"),
                    QStringLiteral("Left"), QStringLiteral("Return")});
-        QVERIFY(waitForWallpaper(QStringLiteral("p15.bmp")));
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("p15.bmp")));
         QVERIFY(e2e::waitForCenterColour(colourOf(15)));
-        QVERIFY2(waitGone(browser->id), "the browser stayed open");
+        QVERIFY2(e2e::waitGone(browser->id, 5000), "the browser stayed open");
         QThread::msleep(300);
         QVERIFY(!e2e::waitForWindowNamed(platform::ApplicationTitle(), 500));
         QVERIFY(program.running());
@@ -156,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(strip.width(), 1280);
         // Fourth thumbnail: 14 a row with a 10-pixel gap, 90 apart, 8 from the top.
         e2e::mouseClick(strip.topLeft() + QPoint(3 * 90 + 10 + 40, 8 + 30), 1);
-        QVERIFY(waitForWallpaper(QStringLiteral("p03.bmp")));
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("p03.bmp")));
         QVERIFY(e2e::waitForCenterColour(colourOf(3)));
         const QImage screen = grabWithFrame(strip.topLeft() + QPoint(3 * 90 + 10 + 1, 8 + 1));
         QCOMPARE(screen.pixelColor(strip.topLeft() + QPoint(3 * 90 + 11, 9)), QColor(Qt::red));
