@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e|screenshot
-#                 [TIMEOUT s] [DEPENDS targets built before the test runs])
+#                 [TIMEOUT s] [DEPENDS targets built before the test runs] [ARGS test arguments])
 #   unit:   no display at all
 #   widget: Qt's offscreen platform
 #   e2e:    a private Xvfb with the trayer tray host (tests/run-e2e.sh)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,6 +45,21 @@ void SaveSettingText(const QString &section, const QString &key, const QString &
 void SaveSettingFlag(const QString &section, const QString &key, bool flag)
 {
     SaveSettingText(section, key, flag ? QStringLiteral("Yes") : QStringLiteral("No"));
+}
+
+std::vector<qsizetype> NumberedKeys(const QString &section, const QString &prefix)
+{
+    std::vector<qsizetype> numbers;
+    for (const QString &key : platform::StoreKeys(section)) {
+        if (!key.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const qsizetype number = key.mid(prefix.size()).toLongLong(&ok);
+        if (ok && number >= 1 && keys::Numbered(prefix, number) == key)
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 double NumericValue(QStringView text)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -46,6 +47,10 @@ bool GetSettingFlag(const QString &section, const QString &key, bool defaultValu
 
 void SaveSettingText(const QString &section, const QString &key, const QString &value);
 void SaveSettingFlag(const QString &section, const QString &key, bool flag);
+
+// The numbers n of the keys "<prefix><n>" that exist in a section, ascending. Only the plain
+// decimal form the program writes counts ("SetSpec01" and "SetSpec+1" are other keys).
+std::vector<qsizetype> NumberedKeys(const QString &section, const QString &prefix);
 
 // The numeric value of a text: the number at its start, leading blanks ignored, "." as the
 // decimal point, 0 when there is none ("12abc" 12, " .5" 0.5, "-3" -3, "x1" 0).

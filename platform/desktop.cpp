@@ -11,6 +11,7 @@
 
 #include "platform/desktopbackends.h"
 #include "platform/paths.h"
+#include "platform/screen.h"
 
 namespace platform {
 
@@ -196,8 +197,7 @@ QSize ScreenSize()
 {
     const QScreen *screen = PrimaryScreen();
     // Pictures are fitted to device pixels, not to the scaled logical size.
-    return screen ? (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize()
-                  : QSize();
+    return screen ? DeviceSize(*screen) : QSize();
 }
 
 QRect WorkAreaPixels()

@@ -38,6 +38,13 @@ void WriteStoreValue(const QString &section, const QString &key, const QString &
     store->sync();
 }
 
+QStringList StoreKeys(const QString &section)
+{
+    const auto store = openStore();
+    store->beginGroup(section);
+    return store->childKeys();
+}
+
 QString StoreFilePath()
 {
     return openStore()->fileName();

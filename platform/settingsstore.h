@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -10,6 +11,8 @@ namespace platform {
 // and renamed, so an earlier good file is never half overwritten).
 QString ReadStoreValue(const QString &section, const QString &key);
 void WriteStoreValue(const QString &section, const QString &key, const QString &value);
+// The keys that exist in a section, in no particular order.
+QStringList StoreKeys(const QString &section);
 QString StoreFilePath();
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sources/filesets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QRegularExpression>
@@ -62,24 +63,30 @@ int FileSetModel::Load(const QString &windowsDir)
     const QString numSetsText = GetSettingText(SectionFileSets, keys::NumSets);
     const double numSets = NumericValue(numSetsText);
     // A count the program wrote bounds the sets read. A negative count or a text without a
-    // number is no count at all: the sets that are there are read. Either way reading stops
-    // at the first set without a SetSpec, so a huge count costs nothing.
+    // number is no count at all: the sets that are there are read. Only numbers that have a
+    // SetSpec are visited, so a huge count costs nothing, and a missing number (a set
+    // removed by hand) is skipped: the later sets keep their order and move up.
     bool readSets = numSets >= 1;
     double limit = numSets;
     if (numSets < 0 || (!numSetsText.trimmed().isEmpty() && !StartsWithNumber(numSetsText))) {
         readSets = true;
         limit = INFINITY;
     }
+    // The stored number of each set read, to find the current one among them.
+    std::vector<qsizetype> numbers;
     if (readSets) {
-        for (qsizetype n = 1; n <= limit; ++n) {
+        for (qsizetype n : NumberedKeys(SectionFileSets, keys::SetSpec)) {
+            if (n > limit)
+                break;
             FileSet set;
             set.spec = GetSettingText(SectionFileSets, keys::Numbered(keys::SetSpec, n));
             if (set.spec.isEmpty())
-                break;
-            set.defaultOrder =
-                SoundOrder(NumericValue(GetSettingText(SectionFileSets, keys::Numbered(keys::DefaultOrder, n))));
+                continue;
+            set.defaultOrder = SoundOrder(
+                NumericValue(GetSettingText(SectionFileSets, keys::Numbered(keys::DefaultOrder, n))));
             set.name = GetSettingText(SectionFileSets, keys::Numbered(keys::SetName, n));
             m_sets.push_back(std::move(set));
+            numbers.push_back(n);
         }
     }
 
@@ -87,10 +94,14 @@ int FileSetModel::Load(const QString &windowsDir)
     if (m_sets.empty()) {
         m_sets.push_back({BuiltInSetName, windowsDir + QStringLiteral("*.bmp"), OrderRandom});
     } else {
-        // A current set outside the list (or none) falls back to the first.
+        // The current set is the one stored under that number; a number no set read has (or
+        // none) falls back to the first.
         const double stored = NumericValue(GetSettingText(SectionFileSets, keys::CurrentSet));
-        if (stored >= 1 && stored < double(m_sets.size()) + 1)
-            current = static_cast<int>(stored) - 1;
+        const auto found = std::find(numbers.begin(), numbers.end(),
+                                     stored >= 1 && stored <= double(numbers.back())
+                                         ? static_cast<qsizetype>(stored) : 0);
+        if (found != numbers.end())
+            current = static_cast<int>(found - numbers.begin());
     }
     endResetModel();
     return current;

@@ -164,6 +164,17 @@ private Q_SLOTS:
         QDir(testutils::configFile()).removeRecursively();
     }
 
+    // Only the plain decimal form counts, in number order (not text order: 10 after 2).
+    void numberedKeys()
+    {
+        for (const char *key : {"SetSpec10", "SetSpec2", "SetSpec01", "SetSpec+3", "SetSpecX",
+                                "SetSpec0", "SetSpec-4", "SetSpec1", "SetName5", "SetSpec 6"})
+            testutils::writeStore(SectionFileSets, QString::fromLatin1(key), QStringLiteral("x"));
+        testutils::writeStore(SectionSettings, QStringLiteral("SetSpec7"), QStringLiteral("x"));
+        QCOMPARE(NumberedKeys(SectionFileSets, QStringLiteral("SetSpec")),
+                 (std::vector<qsizetype>{1, 2, 10}));
+    }
+
     void numericValue_data()
     {
         QTest::addColumn<QString>("text");

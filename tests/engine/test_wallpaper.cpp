@@ -5,8 +5,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include "core/settings.h"
@@ -116,7 +118,8 @@ private:
     QString m_pics;
     QString m_mount;
 
-    QSize Screen() const { return platform::ScreenSize(); }
+    // The screen of tests/engine/screen-1280x1024.json, in device pixels at any scale factor.
+    QSize Screen() const { return QSize(1280, 1024); }
 
     // A wallpaper set before the case under test: the profile names it, its conversion
     // file is in the work folder.
@@ -147,7 +150,13 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
         // These tests look at the files and the profile only, never at a real desktop.
         qputenv("VORELT_DESKTOP_BACKEND", "none");
-        QVERIFY(!Screen().isEmpty());
+        // Run once as it is and once with QT_SCALE_FACTOR=1.5 (test_wallpaper_scaled): a picture
+        // of the screen's size must be of the screen's size at a fractional scale too.
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+            QCOMPARE(screen->devicePixelRatio(), 1.5);
+        QCOMPARE(platform::ScreenSize(), Screen());
     }
 
     void init()
@@ -199,7 +208,7 @@ private Q_SLOTS:
         QTest::newRow("BMP upper case, fitting off") << "SEA.BMP" << "bmp" << other << false << ""
                                                      << QSize() << "SEA";
         QTest::newRow("bmp of other size, fitting on") << "sea.bmp" << "bmp" << other << true << ""
-                                                       << ComputeFit(other, screen, true, FitMode::WholePicture).destination << "sea";
+                                                       << QSize(1280, 640) << "sea";
         QTest::newRow("gif of screen size, fitting on") << "sea.gif" << "gif" << screen << true << ""
                                                         << screen << "sea";
         QTest::newRow("jpg, fitting off") << "sea.jpg" << "jpg" << QSize(300, 200) << false << ""
@@ -207,7 +216,7 @@ private Q_SLOTS:
         QTest::newRow("large jpg, cover") << "sea.jpg" << "jpg" << QSize(3000, 1000) << true << "1"
                                           << screen << "sea";
         QTest::newRow("large jpg, whole") << "sea.jpg" << "jpg" << QSize(1000, 3000) << true << "0"
-                                          << ComputeFit(QSize(1000, 3000), screen, true, FitMode::WholePicture).destination << "sea";
+                                          << QSize(341, 1024) << "sea";
         QTest::newRow("ampersand") << "a&b.bmp" << "bmp" << other << false << "" << QSize() << "a&&b";
         QTest::newRow("japanese name") << "海の絵.gif" << "gif" << other << false << "" << other << "海の絵";
     }

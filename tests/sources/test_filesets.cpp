@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QAbstractItemModelTester>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -162,26 +161,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedCount"); // 0: the built-in set only
         QTest::addColumn<int>("expectedCurrent");
         QTest::addColumn<int>("expectedOrder2");
+        QTest::addColumn<int>("gap"); // a set number left out of the store; 0: none
 
-        QTest::newRow("a billion sets") << "1000000000" << 3 << "2" << "1" << 3 << 1 << 1;
-        QTest::newRow("more sets than stored") << "5" << 2 << "2" << "1" << 2 << 1 << 1;
-        QTest::newRow("fewer sets than stored") << "2" << 3 << "2" << "1" << 2 << 1 << 1;
-        QTest::newRow("negative count, sets there") << "-3" << 2 << "2" << "2" << 2 << 1 << 2;
-        QTest::newRow("negative count, none there") << "-1" << 0 << "1" << "1" << 0 << 0 << 0;
-        QTest::newRow("count not a number") << "many" << 2 << "1" << "1" << 2 << 0 << 1;
-        QTest::newRow("count infinite") << "1e999" << 2 << "1" << "1" << 0 << 0 << 0;
-        QTest::newRow("count 0 keeps the keys unread") << "0" << 2 << "1" << "1" << 0 << 0 << 0;
-        QTest::newRow("count with a fraction") << "2.9" << 3 << "2" << "1" << 2 << 1 << 1;
-        QTest::newRow("current 0") << "2" << 2 << "0" << "1" << 2 << 0 << 1;
-        QTest::newRow("current beyond the list") << "2" << 2 << "3" << "1" << 2 << 0 << 1;
-        QTest::newRow("current negative") << "2" << 2 << "-1" << "1" << 2 << 0 << 1;
-        QTest::newRow("current not a number") << "2" << 2 << "two" << "1" << 2 << 0 << 1;
-        QTest::newRow("current absent") << "2" << 2 << "" << "1" << 2 << 0 << 1;
-        QTest::newRow("order 3") << "2" << 2 << "2" << "3" << 2 << 1 << 0;
-        QTest::newRow("order negative") << "2" << 2 << "2" << "-1" << 2 << 1 << 0;
-        QTest::newRow("order huge") << "2" << 2 << "2" << "99999999999" << 2 << 1 << 0;
-        QTest::newRow("order not a number") << "2" << 2 << "2" << "name" << 2 << 1 << 0;
-        QTest::newRow("order 2") << "2" << 2 << "2" << "2" << 2 << 1 << 2;
+        QTest::newRow("a billion sets") << "1000000000" << 3 << "2" << "1" << 3 << 1 << 1 << 0;
+        QTest::newRow("more sets than stored") << "5" << 2 << "2" << "1" << 2 << 1 << 1 << 0;
+        QTest::newRow("fewer sets than stored") << "2" << 3 << "2" << "1" << 2 << 1 << 1 << 0;
+        QTest::newRow("negative count, sets there") << "-3" << 2 << "2" << "2" << 2 << 1 << 2 << 0;
+        QTest::newRow("negative count, none there") << "-1" << 0 << "1" << "1" << 0 << 0 << 0 << 0;
+        QTest::newRow("count not a number") << "many" << 2 << "1" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("count infinite") << "1e999" << 2 << "1" << "1" << 0 << 0 << 0 << 0;
+        QTest::newRow("count 0 keeps the keys unread") << "0" << 2 << "1" << "1" << 0 << 0 << 0 << 0;
+        QTest::newRow("count with a fraction") << "2.9" << 3 << "2" << "1" << 2 << 1 << 1 << 0;
+        QTest::newRow("current 0") << "2" << 2 << "0" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("current beyond the list") << "2" << 2 << "3" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("current negative") << "2" << 2 << "-1" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("current not a number") << "2" << 2 << "two" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("current absent") << "2" << 2 << "" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("order 3") << "2" << 2 << "2" << "3" << 2 << 1 << 0 << 0;
+        QTest::newRow("order negative") << "2" << 2 << "2" << "-1" << 2 << 1 << 0 << 0;
+        QTest::newRow("order huge") << "2" << 2 << "2" << "99999999999" << 2 << 1 << 0 << 0;
+        QTest::newRow("order not a number") << "2" << 2 << "2" << "name" << 2 << 1 << 0 << 0;
+        QTest::newRow("order 2") << "2" << 2 << "2" << "2" << 2 << 1 << 2 << 0;
+        // A missing number: the later sets move up, the current one stays current.
+        QTest::newRow("gap, current after it") << "3" << 3 << "3" << "1" << 2 << 1 << 1 << 2;
+        QTest::newRow("gap, current before it") << "4" << 4 << "1" << "1" << 3 << 0 << 1 << 2;
+        QTest::newRow("gap at 1") << "3" << 3 << "2" << "2" << 2 << 0 << 1 << 1;
+        QTest::newRow("gap is current") << "3" << 3 << "2" << "1" << 2 << 0 << 1 << 2;
+        QTest::newRow("gap, a billion sets") << "1000000000" << 4 << "4" << "1" << 3 << 2 << 1 << 3;
     }
     void repairsStoresItNeverWrote()
     {
@@ -192,25 +198,35 @@ private Q_SLOTS:
         QFETCH(int, expectedCount);
         QFETCH(int, expectedCurrent);
         QFETCH(int, expectedOrder2);
+        QFETCH(int, gap);
 
         testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), numSets);
-        for (int n = 1; n <= specsPresent; ++n)
+        QStringList written;
+        for (int n = 1; n <= specsPresent; ++n) {
+            if (n == gap)
+                continue;
             writeSet(n, QStringLiteral("/set%1/*.jpg").arg(n), QStringLiteral("set %1").arg(n),
                      n == 2 ? order2 : QStringLiteral("1"));
+            written << QStringLiteral("set %1").arg(n);
+        }
         if (!currentSet.isEmpty())
             testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), currentSet);
 
         FileSetModel model;
-        QElapsedTimer timer;
-        timer.start();
+        // A count of a billion is never walked: a hang here ends at the test's time limit.
         const int current = model.Load(QStringLiteral("/pics/"));
-        QVERIFY2(timer.elapsed() < 5000, "reading the sets must not walk a huge count");
         if (expectedCount == 0) {
             QCOMPARE(model.rowCount(), 1);
             QCOMPARE(model.Sets()[0].name, BuiltInName);
         } else {
             QCOMPARE(model.rowCount(), expectedCount);
             QCOMPARE(model.Sets()[1].defaultOrder, expectedOrder2);
+            if (gap != 0) {
+                QStringList names;
+                for (const FileSet &set : model.Sets())
+                    names << set.name;
+                QCOMPARE(names, written.mid(0, expectedCount));
+            }
         }
         QCOMPARE(current, expectedCurrent);
 
