@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Applying a 6000 x 4000 JPEG with "cover" on a 1920 x 1080 screen: vorelt-bench apply side
-# by side with feh --bg-fill, on a private Xvfb, in turns, several rounds. Prints the median
-# wall time and the largest peak memory (/usr/bin/time -v) of each and the ratios.
-# Usage: bench/apply-bench.sh [BUILD_DIR] [ROUNDS]
+# Applying JPEGs with "cover" on a 1920 x 1080 private Xvfb, side by side in one run:
+#   - `vorelt-bench apply` against `feh --bg-fill` as whole processes (wall time, peak memory);
+#   - the apply inside the process against the band-decode floor (`vorelt-bench jpegfloor`:
+#     plain libjpeg at the same scale decoding only the shown rows and columns);
+#   - the peak memory of the apply above the process's size when it started;
+#   - instruction counts (callgrind) beside the wall times, when valgrind is there.
+# Pictures: photo-like 6000 x 4000 and 6000 x 3999 (a dimension x M not a multiple of 8),
+# 1920 x 1080 (the screen's size) and an 8000 x 2000 panorama, quality 90, baseline.
+# The commands run in a shuffled order each round; medians are printed with the ratios.
+# Usage: bench/apply-bench.sh [BUILD_DIR] [ROUNDS]   (VORELT_BENCH_CALLGRIND=0: no counts)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
-rounds=${2:-5}
+rounds=${2:-11}
 bench=$build/bin/vorelt-bench
-for cmd in Xvfb feh convert /usr/bin/time; do
+for cmd in Xvfb feh convert shuf /usr/bin/time; do
     command -v "$cmd" >/dev/null || { echo "apply-bench: $cmd is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
 done
 [ -x "$bench" ] || { echo "apply-bench: $bench is missing (build the vorelt-bench target)" >&2; exit 1; }
@@ -23,11 +29,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-picture=${VORELT_BENCH_PICTURE:-$work/photo.jpg}
-if [ ! -f "$picture" ]; then
-    echo "apply-bench: making a 6000x4000 JPEG (about 15 s)" >&2
-    convert -size 6000x4000 -seed 7 plasma:fractal -quality 90 "$picture"
-fi
+pictures=${VORELT_BENCH_PICTURES:-$work/pictures}
+mkdir -p "$pictures"
+make_picture() { # NAME: the picture file, made once
+    local file=$pictures/$1.jpg
+    [ -f "$file" ] && return
+    echo "apply-bench: making $1.jpg" >&2
+    case $1 in
+        6000x4000) convert -size 6000x4000 -seed 7 plasma:fractal -quality 90 -interlace none "$file" ;;
+        6000x3999) make_picture 6000x4000
+                   convert "$pictures/6000x4000.jpg" -crop 6000x3999+0+0 +repage -quality 90 -interlace none "$file" ;;
+        1920x1080) make_picture 6000x4000
+                   convert "$pictures/6000x4000.jpg" -resize 1920x1080^ -gravity center -extent 1920x1080 -quality 90 -interlace none "$file" ;;
+        8000x2000) convert -size 8000x2000 -seed 11 plasma:fractal -quality 90 -interlace none "$file" ;;
+    esac
+}
+sizes=(6000x4000 6000x3999 1920x1080 8000x2000)
+for size in "${sizes[@]}"; do make_picture "$size"; done
 
 # Xvfb picks a free display itself and tells which one.
 exec 3<> <(:)
@@ -44,47 +62,67 @@ printf '[Settings]\nFitToScreen=Yes\nProportionalFit=Yes\nFitMode=1\n' >"$XDG_CO
 export VORELT_DESKTOP_BACKEND=x11 QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
-# measure NAME COMMAND...: appends "ms kb" of one run to $work/NAME
+# measure FILE COMMAND...: appends "ms kb" of one run to FILE; the command's output is kept
+# in $work/out.txt.
 measure() {
-    local name=$1; shift
+    local into=$1; shift
     /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 \
-        || { echo "apply-bench: $name failed:" >&2; cat "$work/out.txt" >&2; exit 1; }
+        || { echo "apply-bench: $* failed:" >&2; cat "$work/out.txt" >&2; exit 1; }
     awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; ms = s * 1000 }
                 /Maximum resident set size/ { kb = $2 }
-                END { printf "%d %d\n", ms, kb }' "$work/time.txt" >>"$work/$name"
+                END { printf "%d %d\n", ms, kb }' "$work/time.txt" >>"$into"
+}
+value() { sed -n "s/^$1=//p" "$work/out.txt"; } # a "name=value" line of the last output
+
+run() { # SIZE COMMAND-NAME
+    local picture=$pictures/$1.jpg d=$work/$1
+    mkdir -p "$d"
+    case $2 in
+        feh) measure "$d/feh" feh --no-fehbg --bg-fill "$picture" ;;
+        apply) measure "$d/vorelt" "$bench" apply "$picture"
+               value apply_ms >>"$d/apply_ms"; value peak_above_start_kb >>"$d/above_kb" ;;
+        floor) measure "$d/floor" "$bench" jpegfloor "$picture" 1920x1080
+               value floor_ms >>"$d/floor_ms"; value scale >"$d/scale" ;;
+    esac
 }
 
 for _ in $(seq 1 "$rounds"); do
-    measure feh feh --no-fehbg --bg-fill "$picture"
-    measure vorelt "$bench" apply "$picture"
-    tail -n 1 "$work/out.txt" >>"$work/apply_ms"
+    for size in "${sizes[@]}"; do printf '%s feh\n%s apply\n%s floor\n' "$size" "$size" "$size"; done \
+        | shuf >"$work/order"
+    while read -r size name; do run "$size" "$name"; done <"$work/order"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-feh_ms=$(cut -d' ' -f1 "$work/feh" | median)
-vorelt_ms=$(cut -d' ' -f1 "$work/vorelt" | median)
-feh_kb=$(cut -d' ' -f2 "$work/feh" | sort -n | tail -n 1)
-vorelt_kb=$(cut -d' ' -f2 "$work/vorelt" | sort -n | tail -n 1)
-inner_ms=$(sed 's/apply_ms=//' "$work/apply_ms" | median)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+count() { # instructions of a command; with a function name, only inside that function
+    local toggle=()
+    [ -n "$1" ] && toggle=(--toggle-collect="$1")
+    shift
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "${toggle[@]}" "$@" 2>&1 >/dev/null \
+        | awk '/Collected :/ { print $NF }'
+}
 
-echo "rounds=$rounds"
-echo "feh_ms=$feh_ms"
-echo "vorelt_ms=$vorelt_ms"
-echo "vorelt_apply_ms=$inner_ms"
-echo "feh_peak_kb=$feh_kb"
-echo "vorelt_peak_kb=$vorelt_kb"
-awk -v a="$vorelt_kb" -v b="$feh_kb" 'BEGIN { printf "memory_ratio=%.2f\n", a / b }'
-# Wall time on a shared machine is noisy; instruction counts (callgrind) repeat exactly and
-# give a second, steadier comparison of the same two commands.
-if command -v valgrind >/dev/null; then
-    count() {
-        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null \
-            | awk '/Collected :/ { print $NF }'
-    }
-    feh_ins=$(count feh --no-fehbg --bg-fill "$picture")
-    vorelt_ins=$(count "$bench" apply "$picture")
-    echo "feh_instructions=$feh_ins"
-    echo "vorelt_instructions=$vorelt_ins"
-    awk -v a="$vorelt_ins" -v b="$feh_ins" 'BEGIN { printf "instruction_ratio=%.2f\n", a / b }'
-fi
-awk -v a="$vorelt_ms" -v b="$feh_ms" 'BEGIN { printf "time_ratio=%.2f\n", a / b }'
+echo "rounds=$rounds screen=1920x1080 fit=cover"
+for size in "${sizes[@]}"; do
+    d=$work/$size picture=$pictures/$size.jpg
+    feh_ms=$(cut -d' ' -f1 "$d/feh" | median)
+    vorelt_ms=$(cut -d' ' -f1 "$d/vorelt" | median)
+    feh_kb=$(cut -d' ' -f2 "$d/feh" | sort -n | tail -n 1)
+    vorelt_kb=$(cut -d' ' -f2 "$d/vorelt" | sort -n | tail -n 1)
+    apply_ms=$(median <"$d/apply_ms")
+    floor_ms=$(median <"$d/floor_ms")
+    above_kb=$(sort -n "$d/above_kb" | tail -n 1)
+    echo "[$size] decode scale $(cat "$d/scale")"
+    echo "  process: vorelt_ms=$vorelt_ms feh_ms=$feh_ms time_ratio=$(ratio "$vorelt_ms" "$feh_ms")"
+    echo "  peak: vorelt_kb=$vorelt_kb feh_kb=$feh_kb memory_ratio=$(ratio "$vorelt_kb" "$feh_kb") apply_above_start_kb=$above_kb"
+    echo "  in process: apply_ms=$apply_ms floor_ms=$floor_ms floor_ratio=$(ratio "$apply_ms" "$floor_ms")"
+    # Wall time on a shared machine is noisy; instruction counts repeat exactly.
+    if [ "${VORELT_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
+        feh_ins=$(count "" feh --no-fehbg --bg-fill "$picture")
+        vorelt_ins=$(count "" "$bench" apply "$picture")
+        apply_ins=$(count '*ApplyWallpaper*' "$bench" apply "$picture")
+        floor_ins=$(count '*JpegFloor*' "$bench" jpegfloor "$picture" 1920x1080)
+        echo "  instructions: vorelt=$vorelt_ins feh=$feh_ins ratio=$(ratio "$vorelt_ins" "$feh_ins")"
+        echo "  instructions in process: apply=$apply_ins floor=$floor_ins ratio=$(ratio "$apply_ins" "$floor_ins")"
+    fi
+done

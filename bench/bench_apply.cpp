@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -11,6 +13,32 @@
 #include "platform/paths.h"
 
 namespace {
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when missing.
+long StatusKb(const char *name)
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            kb = std::atol(line + length + 1);
+    std::fclose(status);
+    return kb;
+}
+
+// Starts the peak resident size afresh at the current size, so the peak measured afterwards
+// belongs to the apply alone and not to the start-up.
+void ResetPeakMemory()
+{
+    if (FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
 
 struct QuietListener : WallpaperListener
 {
@@ -33,12 +61,18 @@ int Apply(const QStringList &args)
     state.WorkFolder = platform::WorkFolder();
     QuietListener listener;
     WallpaperEngine engine(state, listener);
+    const QString path = QFileInfo(args.first()).absoluteFilePath();
+    ResetPeakMemory();
+    const long startKb = StatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    engine.ApplyWallpaper(QFileInfo(args.first()).absoluteFilePath());
+    engine.ApplyWallpaper(path);
     const double ms = timer.nsecsElapsed() / 1e6;
+    const long peakKb = StatusKb("VmHWM");
     std::printf("backend=%s\n", qPrintable(platform::DetectDesktopBackend()));
     std::printf("shown=%s\n", listener.caption.isEmpty() ? "no" : "yes");
+    std::printf("start_kb=%ld\npeak_kb=%ld\npeak_above_start_kb=%ld\n", startKb, peakKb,
+                peakKb - startKb);
     std::printf("apply_ms=%.1f\n", ms);
     return listener.caption.isEmpty() ? 1 : 0;
 }

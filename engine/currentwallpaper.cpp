@@ -1,25 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 #include "core/strings.h"
 #include "engine/wallpaper.h"
-#include "platform/paths.h"
+#include "platform/winini.h"
 
 QString ReadCurrentWallpaper()
 {
-    QFile file(platform::WinIniPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
-    // The first "WALLPAPER=" line counts, whatever section it is in.
-    QString line;
-    while (in.readLineInto(&line)) {
-        if (line.left(10).toUpper() != QLatin1String("WALLPAPER="))
-            continue;
-        const QString value = line.mid(10).trimmed();
-        return QFileInfo(value).isFile() ? FileNamePart(value) : QString();
-    }
-    return {};
+    const QString value = platform::RecordedWallpaper();
+    return !value.isEmpty() && QFileInfo(value).isFile() ? FileNamePart(value) : QString();
 }

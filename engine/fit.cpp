@@ -61,13 +61,18 @@ FitResult ComputeFitFromSettings(QSize picture, QSize screen)
 
 QImage DrawFit(const QImage &picture, const FitResult &fit)
 {
-    if (fit.destination.isEmpty())
+    return DrawFit(picture, QRectF(fit.source), fit.destination);
+}
+
+QImage DrawFit(const QImage &picture, const QRectF &source, QSize destination)
+{
+    if (destination.isEmpty())
         return {};
-    QImage fitted(fit.destination, QImage::Format_RGB32);
+    QImage fitted(destination, QImage::Format_RGB32);
     fitted.fill(Qt::black);
     QPainter painter(&fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), fit.destination), picture, fit.source);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(destination)), picture, source);
     painter.end();
     return fitted;
 }

@@ -4,16 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/fit.h"
+#include "engine/logging.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
+#include "platform/checkedfile.h"
 #include "platform/desktop.h"
+#include "platform/paths.h"
 #include "platform/twips.h"
-#include "sources/archivelibrary.h"
+#include "platform/winini.h"
+#include "sources/archivemember.h"
+
+Q_LOGGING_CATEGORY(lcEngine, "vorelt.engine", QtCriticalMsg)
 
 namespace {
 
@@ -23,20 +28,6 @@ const QString ConversionSuffix = QStringLiteral(".~$~");
 QString WithoutLast(const QString &text, qsizetype count)
 {
     return text.left(std::max<qsizetype>(0, text.size() - count));
-}
-
-// Writes through a temporary file in the same folder, so a half-written picture (full disk,
-// no permission) never replaces anything and leaves nothing behind.
-bool WriteBmp(const QImage &image, const QString &path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, "BMP")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 void DeleteConversionFiles(const QString &workFolder, const QString &keep)
@@ -64,41 +55,36 @@ void WallpaperEngine::SetWallpaper(const QString &path)
         ApplyWallpaper(path);
         return;
     }
-    const QString name = FileNamePart(path);
-    // Paths are quoted: folders and names may contain blanks.
-    const QString command = QStringLiteral("e -n ")
-                            + sources::QuoteArgument(m_state.SetFolder + m_state.SetArchiveName)
-                            + QLatin1Char(' ') + sources::QuoteArgument(m_state.WorkFolder)
-                            + QLatin1Char(' ') + sources::QuoteArgument(name);
-    if (sources::ArchiveLibrary::Instance().Unlha(command) != 0)
+    // The member as the list names it, with its folders inside the archive: "a/sea.jpg" and
+    // "b/sea.jpg" are two pictures.
+    const QString member = path.startsWith(m_state.SetFolder) ? path.mid(m_state.SetFolder.size())
+                                                              : FileNamePart(path);
+    const sources::ExtractedMember extracted(m_state.SetFolder + m_state.SetArchiveName, member,
+                                             m_state.WorkFolder, QStringLiteral("wallpaper"));
+    if (extracted.Path().isEmpty())
         return;
-    const QString extracted = m_state.WorkFolder + name;
-    if (!QFileInfo(extracted).isFile())
-        return;
-    QFile::setPermissions(extracted, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QString target = extracted;
-    if (name.right(3).toLower() == QLatin1String("bmp")) {
+    QString target = extracted.Path();
+    if (target.right(3).toLower() == QLatin1String("bmp")) {
         // A BMP member must not be used in place: it is deleted right after.
-        target = m_state.WorkFolder + WithoutLast(name, 3) + QStringLiteral("BM~");
-        if (QFileInfo::exists(target))
-            QFile::remove(target);
-        if (!QFile::rename(extracted, target)) {
-            QFile::remove(extracted);
+        const QString renamed = WithoutLast(target, 3) + QStringLiteral("BM~");
+        if (!QFile::rename(target, renamed))
             return;
-        }
+        target = renamed;
     }
     ApplyWallpaper(target);
-    QFile::remove(target);
 }
 
 void WallpaperEngine::ApplyWallpaper(const QString &path)
 {
     if (path.isEmpty()) {
-        platform::SetDeskWallpaper(QStringLiteral(" "));
-        ShowName(QString());
+        if (platform::SetDeskWallpaper(QStringLiteral(" ")))
+            ShowName(QString());
         m_listener.EnableTimer();
         return;
     }
+    // The data folder may have been removed while the program runs.
+    if (!platform::MakePrivateFolder(m_state.WorkFolder))
+        qCWarning(lcEngine) << "cannot make the work folder" << m_state.WorkFolder;
     const QString conversion = m_state.WorkFolder + WithoutLast(FileNamePart(path), 4) + ConversionSuffix;
     const bool fit = FitToScreenSetting();
     const QSize screen = platform::ScreenSize();
@@ -106,23 +92,41 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
 
     // Decoded before anything is touched: a picture that cannot be read leaves the
     // wallpaper, the profile, the label and the tip as they were.
-    QSize pictureSize;
-    const QImage picture = DecodeWallpaperPicture(path, fit, screen, &pictureSize);
+    WallpaperPicture source;
+    QImage picture;
+    const bool fitting = fit && !screen.isEmpty();
+    if (source.Open(path)) {
+        std::optional<FitResult> fitted;
+        if (fitting && source.Size() != screen)
+            fitted = ComputeFitFromSettings(source.Size(), screen);
+        picture = DecodeWallpaperPicture(source, fitted);
+    }
     if (picture.isNull()) {
+        qCInfo(lcEngine) << "picture refused:" << path;
         m_listener.EnableTimer();
         return;
     }
-    QString handed = path;
-    if (!isBmp || (fit && pictureSize != screen)) {
-        if (!WriteBmp(picture, conversion)) {
-            m_listener.EnableTimer();
-            return;
-        }
-        handed = conversion;
+    // The new BMP is written whole before the profile changes, and takes its name only once
+    // the profile names it: on a full disk the earlier profile, conversion file and desktop
+    // all stay as they were.
+    const bool convert = !isBmp || (fitting && source.Size() != screen);
+    const QString handed = convert ? conversion : path;
+    platform::CheckedSaveFile bmp(conversion);
+    if (convert && (!bmp.Open() || !picture.save(&bmp, "BMP") || !bmp.Finish())) {
+        qCWarning(lcEngine) << "cannot write" << conversion;
+        m_listener.EnableTimer();
+        return;
     }
-    // The old conversion file goes only once the new one is in place.
+    if (!platform::RecordWallpaper(handed)) {
+        qCWarning(lcEngine) << "cannot record the wallpaper in" << platform::WinIniPath();
+        m_listener.EnableTimer();
+        return;
+    }
+    if (convert && !bmp.Commit())
+        qCWarning(lcEngine) << "cannot put" << conversion << "in place";
+    platform::ShowDeskWallpaper(handed, picture);
+    // The old conversion file goes only once the new one is recorded.
     DeleteConversionFiles(m_state.WorkFolder, handed);
-    platform::SetDeskWallpaper(handed, picture);
     ShowName(QFileInfo::exists(handed) ? path : QString());
     m_listener.EnableTimer();
 }

@@ -2,102 +2,38 @@
 #include "engine/wallpaperdecode.h"
 
 #include <cstdlib>
-#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
 
-#include "engine/fit.h"
+#include "engine/logging.h"
 
 namespace {
 
 // A header may claim any size; pictures that would need more than this are refused instead
-// of being allocated (the reader's own limit, made explicit).
+// of being allocated (the reader's own limit, made explicit and counted before decoding).
 constexpr int DecodeLimitMB = 256;
+constexpr qint64 DecodeLimitBytes = qint64(DecodeLimitMB) * 1024 * 1024;
 
-// Reads a JPEG file a chunk at a time.
-class ByteSource
+bool IsJpeg(const QByteArray &format)
 {
-public:
-    explicit ByteSource(QIODevice &device) : m_device(device) {}
-    int Next()
-    {
-        if (m_pos == m_buffer.size()) {
-            m_buffer = m_device.read(64 * 1024);
-            m_pos = 0;
-            if (m_buffer.isEmpty())
-                return -1;
-        }
-        return static_cast<unsigned char>(m_buffer[m_pos++]);
-    }
-    // Moves past the next 0xFF byte; false at the end. The entropy-coded data between
-    // markers is most of the file, so it is searched a buffer at a time.
-    bool PastNextFF()
-    {
-        for (;;) {
-            if (m_pos == m_buffer.size()) {
-                m_buffer = m_device.read(256 * 1024);
-                m_pos = 0;
-                if (m_buffer.isEmpty())
-                    return false;
-            }
-            const char *start = m_buffer.constData() + m_pos;
-            const void *hit = std::memchr(start, 0xff, std::size_t(m_buffer.size() - m_pos));
-            if (hit) {
-                m_pos += static_cast<const char *>(hit) - start + 1;
-                return true;
-            }
-            m_pos = m_buffer.size();
-        }
-    }
-    bool Skip(qint64 count)
-    {
-        while (count-- > 0)
-            if (Next() < 0)
-                return false;
-        return true;
-    }
+    return format == "jpeg" || format == "jpg";
+}
 
-private:
-    QIODevice &m_device;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;
-};
-
-} // namespace
-
-namespace {
-
-bool JpegIsComplete(QIODevice &device)
+bool IsRasterPhotoFormat(const QByteArray &format)
 {
-    ByteSource in(device);
-    if (in.Next() != 0xff || in.Next() != 0xd8)
-        return false;
-    for (;;) {
-        // Entropy-coded data, or padding between segments, up to the next marker.
-        if (!in.PastNextFF())
-            return false;
-        int marker = in.Next();
-        while (marker == 0xff)
-            marker = in.Next();
-        if (marker < 0)
-            return false;
-        if (marker == 0xd9)
-            return true;
-        // Stuffed zero bytes and restart markers belong to the scan.
-        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
-            continue;
-        // Any other marker starts a segment with its length; an embedded thumbnail in an
-        // APPn segment is skipped whole, so its end marker does not count.
-        const int high = in.Next();
-        const int low = in.Next();
-        if (high < 0 || low < 0)
-            return false;
-        const int length = (high << 8) | low;
-        if (length < 2 || !in.Skip(length - 2))
-            return false;
-    }
+    return IsJpeg(format) || format == "bmp" || format == "gif" || format == "png"
+           || format == "webp";
+}
+
+// Four bytes a pixel: what the decoders allocate for every format taken here.
+bool WithinDecodeLimit(QSize size)
+{
+    return qint64(size.width()) * size.height() * 4 <= DecodeLimitBytes;
 }
 
 quint32 Little(const QByteArray &bytes, int at, int size)
@@ -184,7 +120,7 @@ bool GifIsComplete(QIODevice &device)
 bool PictureIsComplete(QIODevice &device, const QByteArray &format)
 {
     if (format == "jpeg" || format == "jpg")
-        return JpegIsComplete(device);
+        return JpegHasEveryScanline(device);
     if (format == "gif")
         return GifIsComplete(device);
     if (format == "bmp" || format == "dib")
@@ -192,81 +128,125 @@ bool PictureIsComplete(QIODevice &device, const QByteArray &format)
     return true;
 }
 
-QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize *pictureSize)
+
+int JpegScaleEighths(QSize band, QSize destination)
 {
+    int m = 1;
+    while (m < 8 && (qint64(band.width()) * m < qint64(destination.width()) * 8
+                     || qint64(band.height()) * m < qint64(destination.height()) * 8))
+        ++m;
+    return m;
+}
+
+WallpaperPicture::WallpaperPicture() = default;
+WallpaperPicture::~WallpaperPicture() = default;
+
+bool WallpaperPicture::Open(const QString &path)
+{
+    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        qCDebug(lcEngine) << "not a regular file:" << path;
+        ::close(fd);
+        return false;
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    m_file = std::move(file);
+    if (Open(*m_file))
+        return true;
+    qCDebug(lcEngine) << "refused" << path;
+    return false;
+}
+
+bool WallpaperPicture::Open(QIODevice &device)
+{
+    m_device = nullptr;
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    m_format = reader.format();
+    if (!IsRasterPhotoFormat(m_format)) {
+        qCDebug(lcEngine) << "not a raster photo format:" << m_format;
+        return false;
+    }
+    m_size = reader.size();
+    if (!m_size.isValid() || m_size.isEmpty()) {
+        qCDebug(lcEngine) << "no picture size in the header";
+        return false;
+    }
+    if (!device.seek(0) || !PictureIsComplete(device, m_format) || !device.seek(0)) {
+        qCDebug(lcEngine) << "the picture data ends too early";
+        return false;
+    }
+    m_device = &device;
+    return true;
+}
+
+QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit)
+{
+    if (!picture.m_device || !picture.m_device->seek(0))
+        return {};
     QImageReader::setAllocationLimit(DecodeLimitMB);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (!file.seek(0) || !PictureIsComplete(file, format) || !file.seek(0))
-        return {};
-    reader.setDevice(&file);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    bool fitted = false;
-    FitResult fitting;
-    if (fit && size.isValid() && !size.isEmpty() && size != screen && !screen.isEmpty()) {
-        fitting = ComputeFitFromSettings(size, screen);
-        // Shrinking: let the decoder produce a smaller picture itself, so the full picture
-        // is never held in memory.
-        fitted = fitting.destination.width() <= fitting.source.width()
-                 && fitting.destination.height() <= fitting.source.height();
+    QImageReader reader(picture.m_device, picture.m_format);
+    const QSize size = picture.m_size;
+    // Shrinking: let the decoder produce a smaller picture itself, so the full picture is
+    // never held in memory.
+    const bool shrinking = fit && !fit->destination.isEmpty() && !fit->source.isEmpty()
+                           && fit->destination.width() <= fit->source.width()
+                           && fit->destination.height() <= fit->source.height();
+    const bool jpeg = IsJpeg(picture.m_format);
+    QSize decoded = size;
+    if (shrinking && jpeg) {
+        const int m = JpegScaleEighths(fit->source.size(), fit->destination);
+        decoded = QSize((size.width() * m + 7) / 8, (size.height() * m + 7) / 8);
     }
-    const bool jpeg = format == "jpeg" || format == "jpg";
-    if (fitted && jpeg) {
-        // A JPEG decodes fastest at M/8 of its size: the smallest M that still leaves the
-        // band at least as large as the screen, then one smooth scaling of the band.
-        int m = 1;
-        while (m < 8 && (fitting.source.width() * m < fitting.destination.width() * 8
-                         || fitting.source.height() * m < fitting.destination.height() * 8))
-            ++m;
-        const QSize reduced((size.width() * m + 7) / 8, (size.height() * m + 7) / 8);
-        reader.setScaledSize(reduced);
-        const QImage decoded = reader.read();
-        if (decoded.isNull())
+    if (!WithinDecodeLimit(decoded)) {
+        qCDebug(lcEngine) << "too large to decode:" << decoded;
+        return {};
+    }
+    QImage image;
+    if (shrinking && jpeg) {
+        reader.setScaledSize(decoded);
+        const QImage band = reader.read();
+        if (band.isNull())
             return {};
-        const double sx = double(decoded.width()) / size.width();
-        const double sy = double(decoded.height()) / size.height();
-        QImage image(fitting.destination, QImage::Format_RGB32);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(fitting.destination)), decoded,
-                          QRectF(fitting.source.x() * sx, fitting.source.y() * sy,
-                                 fitting.source.width() * sx, fitting.source.height() * sy));
-        painter.end();
-        if (pictureSize)
-            *pictureSize = size;
-        return image;
+        const double sx = double(band.width()) / size.width();
+        const double sy = double(band.height()) / size.height();
+        const QRectF source(fit->source.x() * sx, fit->source.y() * sy,
+                            fit->source.width() * sx, fit->source.height() * sy);
+        return DrawFit(band, source, fit->destination);
     }
-    if (fitted) {
-        if (fitting.source != QRect(QPoint(0, 0), size)) {
-            // Cover: scale the whole picture so that the band becomes the screen's size,
-            // then keep the band.
-            const double sx = double(fitting.destination.width()) / fitting.source.width();
-            const double sy = double(fitting.destination.height()) / fitting.source.height();
-            const QSize scaled(std::max(fitting.destination.width(), qRound(size.width() * sx)),
-                               std::max(fitting.destination.height(), qRound(size.height() * sy)));
-            const QPoint origin(
-                std::min(qRound(fitting.source.x() * sx), scaled.width() - fitting.destination.width()),
-                std::min(qRound(fitting.source.y() * sy), scaled.height() - fitting.destination.height()));
-            reader.setScaledSize(scaled);
-            reader.setScaledClipRect(QRect(origin, fitting.destination));
-        } else {
-            reader.setScaledSize(fitting.destination);
-        }
+    if (shrinking && fit->source != QRect(QPoint(0, 0), size)) {
+        // Cover: scale the whole picture so that the band becomes the screen's size, then
+        // keep the band.
+        const double sx = double(fit->destination.width()) / fit->source.width();
+        const double sy = double(fit->destination.height()) / fit->source.height();
+        const QSize scaled(std::max(fit->destination.width(), qRound(size.width() * sx)),
+                           std::max(fit->destination.height(), qRound(size.height() * sy)));
+        const QPoint origin(
+            std::min(qRound(fit->source.x() * sx), scaled.width() - fit->destination.width()),
+            std::min(qRound(fit->source.y() * sy), scaled.height() - fit->destination.height()));
+        reader.setScaledSize(scaled);
+        reader.setScaledClipRect(QRect(origin, fit->destination));
+    } else if (shrinking) {
+        reader.setScaledSize(fit->destination);
     }
-    QImage image = reader.read();
-    if (image.isNull())
+    image = reader.read();
+    if (image.isNull()) {
+        qCDebug(lcEngine) << "the decoder failed:" << reader.errorString();
         return {};
-    if (pictureSize)
-        *pictureSize = fitted ? size : image.size();
-    if (fit && !fitted && image.size() != screen)
-        image = FitPictureToScreen(image, screen);
-    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_Indexed8
-               ? image
-               : image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (fit && !shrinking)
+        image = DrawFit(image, *fit);
+    // In place where the depth allows it: no second copy of a large picture.
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_Indexed8)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
 }

@@ -1,19 +1,59 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include "engine/fit.h"
+
 class QIODevice;
 
-// Decodes a wallpaper picture (format taken from the contents), fitted to `screen` when `fit`
-// is set and its size differs, shrinking inside the decoder where it can. Null when the
-// picture cannot be decoded completely. `pictureSize` gets the picture's own size.
-QImage DecodeWallpaperPicture(const QString &path, bool fit, QSize screen, QSize *pictureSize);
+// A wallpaper picture opened for decoding. The format is decided from the content, and only
+// raster photo formats are taken (BMP, JPEG, GIF, PNG, and WebP where Qt has it): never SVG,
+// icons or other vector or container formats, whatever the file's name says.
+class WallpaperPicture
+{
+public:
+    WallpaperPicture();
+    ~WallpaperPicture();
 
-// False for picture data that ends too early: a JPEG before its end-of-image marker, a GIF
-// before the end of its first frame, an uncompressed BMP before its last pixel row. The
-// decoders fill such pictures up with grey or black and call that a success. `format` is
-// QImageReader's name for it; other formats count as complete.
+    // A regular file only: a FIFO, device or folder is refused at once, like a missing file.
+    bool Open(const QString &path);
+    // Reads from `device` (kept open by the caller for the decoding).
+    bool Open(QIODevice &device);
+
+    QSize Size() const { return m_size; }
+    QByteArray Format() const { return m_format; }
+
+private:
+    friend QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit);
+    std::unique_ptr<QIODevice> m_file;
+    QIODevice *m_device = nullptr;
+    QByteArray m_format;
+    QSize m_size;
+};
+
+// Decodes an opened picture at its own size, or fitted as `fit` says (fit.source of the picture
+// drawn to fit.destination), shrinking inside the decoder where it can. Null when the picture
+// cannot be decoded completely, or when decoding it would need more than the decoder's
+// allocation limit (counted before decoding).
+QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit);
+
+// The eighths (1 to 8) at which a JPEG is decoded so that `band` of it still covers
+// `destination`: the smallest M with band × M / 8 at least destination on both axes.
+int JpegScaleEighths(QSize band, QSize destination);
+
+// False for picture data that ends too early: a JPEG whose data runs out before its last
+// scanline (a missing end marker alone does not count), a GIF before the end of its first
+// frame, an uncompressed BMP before its last pixel row. The decoders fill such pictures up
+// with grey or black and call that a success. `format` is QImageReader's name for it; other
+// formats count as complete.
 bool PictureIsComplete(QIODevice &device, const QByteArray &format);
+
+// The JPEG part of PictureIsComplete.
+bool JpegHasEveryScanline(QIODevice &device);

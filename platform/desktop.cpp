@@ -6,12 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include "platform/desktopbackends.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
+#include "platform/winini.h"
 
 namespace platform {
 
@@ -51,19 +51,40 @@ QString BackendFromDesktopName(const QString &names)
     return {};
 }
 
+// The numbers this program gives stay far below this (one change a minute for a million
+// years); a file named with a larger or otherwise written number is not one of ours.
+constexpr qint64 MaxDesktopNumber = Q_INT64_C(1000000000000);
+const QString DesktopPrefix = QStringLiteral("desktop-");
+const QString DesktopSuffix = QStringLiteral(".bmp");
+
+// The n of desktop-<n>.bmp as this program writes it (1 to MaxDesktopNumber, plain digits), or 0.
+qint64 DesktopNumber(const QString &name)
+{
+    const QString digits = name.mid(DesktopPrefix.size(),
+                                    name.size() - DesktopPrefix.size() - DesktopSuffix.size());
+    bool ok = false;
+    const qint64 n = digits.toLongLong(&ok);
+    return ok && n >= 1 && n <= MaxDesktopNumber && QString::number(n) == digits ? n : 0;
+}
+
 // desktop-<n>.bmp in the work folder: a new name per change for desktops that cache by path.
 QString FreshDesktopFile(const QString &source)
 {
     QDir folder(WorkFolder());
-    const QStringList existing = folder.entryList({QStringLiteral("desktop-*.bmp")}, QDir::Files);
+    QStringList existing;
     qint64 newest = 0;
     QList<qint64> numbers;
-    for (const QString &name : existing) {
-        const qint64 n = name.mid(8, name.size() - 12).toLongLong();
+    for (const QString &name : folder.entryList({DesktopPrefix + QLatin1Char('*') + DesktopSuffix}, QDir::Files)) {
+        const qint64 n = DesktopNumber(name);
+        if (n == 0)
+            continue;
+        existing.append(name);
         numbers.append(n);
         newest = std::max(newest, n);
     }
-    const QString target = folder.filePath(QStringLiteral("desktop-%1.bmp").arg(newest + 1));
+    // Past the largest number, start again at 1: the two files kept are never 1 and 2 then.
+    const qint64 next = newest < MaxDesktopNumber ? newest + 1 : 1;
+    const QString target = folder.filePath(DesktopPrefix + QString::number(next) + DesktopSuffix);
     bool made = false;
     if (source.isEmpty()) {
         QImage black(1, 1, QImage::Format_RGB32);
@@ -123,50 +144,16 @@ std::unique_ptr<DesktopBackend> CreateDesktopBackend(const QString &name, Deskto
     return nullptr;
 }
 
-bool RecordWallpaper(const QString &file)
+bool SetDeskWallpaper(const QString &file, const QImage &picture)
 {
-    const QString path = WinIniPath();
-    QByteArray text;
-    {
-        QFile old(path);
-        if (old.open(QIODevice::ReadOnly))
-            text = old.readAll();
-    }
-    QList<QByteArray> lines = text.split('\n');
-    if (!text.isEmpty() && text.endsWith('\n'))
-        lines.removeLast();
-    else if (text.isEmpty())
-        lines.clear();
-    const QByteArray entry = "Wallpaper=" + file.toUtf8();
-    const bool crlf = !lines.isEmpty() && lines.first().endsWith('\r');
-    auto matches = [](const QByteArray &line) {
-        return line.left(10).toUpper() == "WALLPAPER=";
-    };
-    auto it = std::find_if(lines.begin(), lines.end(), matches);
-    if (it != lines.end()) {
-        *it = entry + (it->endsWith('\r') ? "\r" : "");
-    } else {
-        auto section = std::find_if(lines.begin(), lines.end(), [](const QByteArray &line) {
-            return line.trimmed().toLower() == "[desktop]";
-        });
-        if (section != lines.end()) {
-            lines.insert(section + 1, entry + (crlf ? "\r" : ""));
-        } else {
-            lines.append(QByteArray("[Desktop]") + (crlf ? "\r" : ""));
-            lines.append(entry + (crlf ? "\r" : ""));
-        }
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!RecordWallpaper(file))
         return false;
-    for (const QByteArray &line : lines)
-        out.write(line + '\n');
-    return out.commit();
+    ShowDeskWallpaper(file, picture);
+    return true;
 }
 
-void SetDeskWallpaper(const QString &file, const QImage &picture)
+void ShowDeskWallpaper(const QString &file, const QImage &picture)
 {
-    RecordWallpaper(file);
     const auto backend = CreateDesktopBackend(DetectDesktopBackend(), Runner());
     if (!backend)
         return;

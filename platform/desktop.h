@@ -60,14 +60,12 @@ public:
 QString DetectDesktopBackend();
 std::unique_ptr<DesktopBackend> CreateDesktopBackend(const QString &name, DesktopRunner &runner);
 
-// Records `file` in the profile file (WinIniPath) as "[Desktop]" / "Wallpaper=<file>",
-// keeping every other line. The first "WALLPAPER=" line, in whatever section, is the one
-// replaced, since that is the one read back. False when the file could not be written.
-bool RecordWallpaper(const QString &file);
-
-// Makes `file` (or " " for none) the desktop wallpaper: records it, then shows it on the
-// running desktop. Failures are not reported; a failing desktop is left as it was.
-void SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
+// Makes `file` (or " " for none) the desktop wallpaper: records it (RecordWallpaper), then
+// shows it on the running desktop. False, with the desktop left as it was, when it could not
+// be recorded; a failing desktop is not reported.
+bool SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
+// Only the second half: shows `file` on the running desktop without recording it.
+void ShowDeskWallpaper(const QString &file, const QImage &picture = QImage());
 
 // Tests: the runner the desktop service uses (null: the real one).
 void SetDesktopRunnerForTesting(DesktopRunner *runner);

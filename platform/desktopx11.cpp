@@ -40,6 +40,9 @@ Pixmap ReadPixmapProperty(Display *display, Window root, Atom property)
 // it is larger than the screen).
 QImage Compose(const QImage &picture, int width, int height)
 {
+    // A picture of the screen's size already is the canvas: no second full-screen copy.
+    if (picture.size() == QSize(width, height) && picture.format() == QImage::Format_RGB32)
+        return picture;
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);
     if (!picture.isNull()) {
@@ -66,7 +69,9 @@ bool PutCanvas(Display *display, Drawable target, Visual *visual, int depth, QIm
         return false;
     }
     XImage *image = XCreateImage(display, visual, depth, ZPixmap, 0,
-                                 reinterpret_cast<char *>(canvas.bits()), canvas.width(),
+                                 // Only read: the pixels may be shared with the caller's picture.
+                                 reinterpret_cast<char *>(const_cast<uchar *>(canvas.constBits())),
+                                 canvas.width(),
                                  canvas.height(), pad, canvas.bytesPerLine());
     if (!image)
         return false;

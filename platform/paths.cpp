@@ -29,12 +29,18 @@ QString WorkFolder()
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
     const QString folder = WithTrailingSlash(base) + ApplicationName();
-    if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner);
-    }
+    if (!QFileInfo::exists(folder))
+        MakePrivateFolder(folder);
     return folder + QLatin1Char('/');
+}
+
+bool MakePrivateFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
+        return true;
+    return QDir().mkpath(folder)
+           && QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ExeOwner);
 }
 
 QString WinIniPath()

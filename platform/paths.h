@@ -16,6 +16,10 @@ QString WorkFolder();
 // The profile file in which the current wallpaper is recorded ("[Desktop]" / "Wallpaper=").
 QString WinIniPath();
 
+// Makes `folder` (and its parents) when missing and gives it owner-only permissions; false
+// when it cannot be made.
+bool MakePrivateFolder(const QString &folder);
+
 // Appends "/" unless the text already ends with one.
 QString WithTrailingSlash(const QString &folder);
 

@@ -7,7 +7,7 @@ packages=(
     # build
     build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6svg6
     libx11-dev
-    liblhasa-dev
+    liblhasa-dev libjpeg-dev
     # run: a Japanese font, the desktop helpers the wallpaper backends talk to
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
     # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sources/archivelibrary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -10,12 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "unlha32/unlha32.h"
+
 namespace sources {
 
 namespace {
 
-constexpr std::size_t NameOffset = 26;
-constexpr std::size_t NameSize = 513;
 const char LibraryFile[] = "libunlha32.so";
 
 std::mutex g_loadMutex;
@@ -26,18 +27,18 @@ bool g_useTestFile = false;
 
 std::uint16_t MemberRecord::DosDate() const
 {
-    return std::uint16_t(bytes[22] | (bytes[23] << 8));
+    return std::uint16_t(bytes[UNLHA32_RECORD_DATE] | (bytes[UNLHA32_RECORD_DATE + 1] << 8));
 }
 
 std::uint16_t MemberRecord::DosTime() const
 {
-    return std::uint16_t(bytes[24] | (bytes[25] << 8));
+    return std::uint16_t(bytes[UNLHA32_RECORD_TIME] | (bytes[UNLHA32_RECORD_TIME + 1] << 8));
 }
 
 QString MemberRecord::Name() const
 {
-    const char *name = reinterpret_cast<const char *>(bytes.data() + NameOffset);
-    return QString::fromUtf8(name, qsizetype(strnlen(name, NameSize)));
+    const char *name = reinterpret_cast<const char *>(bytes.data() + UNLHA32_RECORD_NAME);
+    return QString::fromUtf8(name, qsizetype(strnlen(name, UNLHA32_RECORD_NAME_SIZE)));
 }
 
 struct ArchiveLibrary::Functions
@@ -179,9 +180,11 @@ void ArchiveLibrary::ResetForTesting()
 
 QString QuoteArgument(const QString &argument)
 {
-    const bool needsQuotes = argument.isEmpty() || argument.contains(QLatin1Char(' '))
-                             || argument.contains(QLatin1Char('\t'))
-                             || argument.contains(QLatin1Char('"'));
+    static const QString SplittingCharacters = QStringLiteral(" \t\r\n\"");
+    const bool needsQuotes = argument.isEmpty()
+                             || std::any_of(argument.cbegin(), argument.cend(), [](QChar c) {
+                                    return SplittingCharacters.contains(c);
+                                });
     if (!needsQuotes)
         return argument;
     QString quoted = argument;

@@ -6,13 +6,14 @@
 
 #include <QString>
 
+#include "unlha32/unlha32.h"
+
 namespace sources {
 
-// The 558-byte member record the archive library fills: DOS date word at 22, DOS time word
-// at 24, the NUL-terminated member name (UTF-8, "/" between folders) at 26.
+// The member record the archive library fills (its layout is in unlha32/unlha32.h).
 struct MemberRecord
 {
-    std::array<unsigned char, 558> bytes{};
+    std::array<unsigned char, UNLHA32_RECORD_SIZE> bytes{};
     std::uint16_t DosDate() const;
     std::uint16_t DosTime() const;
     QString Name() const;
@@ -53,8 +54,9 @@ private:
     State m_state = State::Missing;
 };
 
-// Puts a command-line argument in double quotes when it contains a blank (also when it is empty
-// or contains a double quote, which is then doubled, as the library's command parser expects).
+// Puts a command-line argument in double quotes when it contains a blank or a line break (also
+// when it is empty or contains a double quote, which is then doubled, as the library's command
+// parser expects).
 QString QuoteArgument(const QString &argument);
 
 } // namespace sources

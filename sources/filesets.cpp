@@ -41,15 +41,20 @@ FileSet Sound(FileSet set)
 SetSpecParts ParseSetSpec(const QString &spec)
 {
     SetSpecParts parts;
+    // Folder names may hold "*" and ".lzh*" on Linux: only the text after the last "/" is
+    // the archive name and the patterns.
     const QString namePart = FileNamePart(spec);
     parts.folder = spec.left(spec.size() - namePart.size());
+    const qsizetype archiveEnd = namePart.indexOf(QLatin1String(".lzh*"), 0, Qt::CaseInsensitive);
+    parts.isArchive = archiveEnd >= 0;
     // Without a "*" there is no pattern at all, so the set lists nothing.
-    const qsizetype star = spec.indexOf(QLatin1Char('*'));
+    qsizetype star = namePart.indexOf(QLatin1Char('*'));
+    if (parts.isArchive) {
+        star = archiveEnd + 4;
+        parts.archiveName = namePart.left(star);
+    }
     if (star >= 0)
-        parts.patterns = spec.mid(star);
-    parts.isArchive = spec.contains(QLatin1String(".lzh*"), Qt::CaseInsensitive);
-    if (parts.isArchive)
-        parts.archiveName = namePart.left(namePart.indexOf(QLatin1Char('*')));
+        parts.patterns = namePart.mid(star);
     return parts;
 }
 

@@ -15,10 +15,11 @@
 #include "core/messages.h"
 #include "platform/patternmatch.h"
 #include "sources/archivelibrary.h"
+#include "sources/logging.h"
+#include "unlha32/unlha32.h"
 
 namespace {
 
-constexpr std::uint32_t ArchiveOpenMode = 0x202;
 constexpr qsizetype MaxMemberNameLength = 260;
 
 // 100 ns units since 1601-01-01 UTC, at the full resolution the file system keeps.
@@ -30,6 +31,11 @@ std::uint64_t FileTimeFrom(const struct timespec &time)
         return 0;
     return static_cast<std::uint64_t>(seconds) * 10000000ULL
            + static_cast<std::uint64_t>(time.tv_nsec / 100);
+}
+
+bool HasLineBreak(const QString &name)
+{
+    return name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'));
 }
 
 QStringList SplitPatterns(const QString &patterns)
@@ -63,8 +69,9 @@ void ListFolder(SharedState &state)
         if (rawName[0] == '.' || entry->d_type == DT_DIR)
             continue;
         const QUtf8StringView rawView(rawName, qsizetype(std::strlen(rawName)));
-        // A name that is not valid UTF-8 could not be opened again by its decoded name.
-        if (!rawView.isValidUtf8())
+        // A name that is not valid UTF-8 could not be opened again by its decoded name, one
+        // with a line break could not be recorded as the wallpaper.
+        if (!rawView.isValidUtf8() || std::strpbrk(rawName, "\r\n"))
             continue;
         QString name = rawView.toString();
         std::vector<std::size_t> matching;
@@ -109,7 +116,7 @@ void ListArchive(SharedState &state, MessageSink &messages)
         return;
 
     sources::ArchiveLibrary &library = sources::ArchiveLibrary::Instance();
-    void *archive = library.OpenArchive(path, ArchiveOpenMode);
+    void *archive = library.OpenArchive(path, UNLHA32_OPEN_MODE);
     if (!archive) {
         messages.Critical(path + QLatin1Char('\n') + QStringLiteral("を開けません。"));
         library.CloseArchive(nullptr);
@@ -118,8 +125,13 @@ void ListArchive(SharedState &state, MessageSink &messages)
     sources::MemberRecord record;
     int result = library.FindFirst(archive, state.SetPatterns, record);
     while ((result & 0xFFFF) == 0) {
-        PictureEntry picture;
         QString name = record.Name().left(MaxMemberNameLength);
+        if (HasLineBreak(name)) {
+            qCDebug(lcSources) << "left out a member name with a line break";
+            result = library.FindNext(archive, record);
+            continue;
+        }
+        PictureEntry picture;
         qsizetype blanks = 0;
         while (blanks < name.size() && name[blanks] == QLatin1Char(' '))
             ++blanks;

@@ -38,30 +38,54 @@ bool WriteAll(int fd, const std::uint8_t *data, std::size_t size)
     return true;
 }
 
-// Creates a fresh hidden file in the folder; the member is only renamed to its own name once
-// it is whole, so a failure never leaves half a file under that name.
-int CreateTemporary(int dirFd, std::string &name)
+std::string TemporaryName()
 {
     static std::mt19937 random{std::random_device{}()};
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, ".unlha-%08x.tmp", unsigned(random()));
+    return buffer;
+}
+
+// A fresh hidden file in the folder; the member is only renamed to its own name once it is
+// whole, so a failure never leaves half a file under that name.
+int CreateTemporary(int dirFd, std::string &name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, ".unlha-%08x.tmp", unsigned(random()));
-        const int fd = ::openat(dirFd, buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+        name = TemporaryName();
+        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                                 0666);
-        if (fd >= 0) {
-            name = buffer;
+        if (fd >= 0 || errno != EEXIST)
             return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
     }
     return -1;
 }
 
+// Gives an unnamed file a fresh hidden name. Linking through /proc needs no privilege,
+// unlike AT_EMPTY_PATH.
+bool NameUnnamed(int fd, int dirFd, std::string &name)
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName();
+        if (::linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// The data goes into an unnamed file while it is decoded, so a process killed in the middle
+// (even by SIGKILL) leaves nothing behind; it gets a name only once it is whole. Where the
+// file system has no unnamed files, a hidden temporary name is used instead.
 int ExtractCurrent(LhaReader &reader, int dirFd, const QString &fileName)
 {
     std::string temporary;
-    const int fd = CreateTemporary(dirFd, temporary);
+    int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool unnamed = fd >= 0;
+    if (!unnamed)
+        fd = CreateTemporary(dirFd, temporary);
     if (fd < 0)
         return UNLHA32_ERROR_WRITE;
     bool writeFailed = false;
@@ -69,18 +93,22 @@ int ExtractCurrent(LhaReader &reader, int dirFd, const QString &fileName)
         writeFailed = !WriteAll(fd, data, size);
         return !writeFailed;
     });
+    // A name of our own first, then the rename, so an earlier member of the same name is
+    // replaced as a whole.
+    const bool named = !unnamed || (whole && NameUnnamed(fd, dirFd, temporary));
     const bool closed = ::close(fd) == 0;
-    if (whole && closed
+    if (whole && closed && named
         && ::renameat(dirFd, temporary.c_str(), dirFd, fileName.toUtf8().constData()) == 0)
         return 0;
-    ::unlinkat(dirFd, temporary.c_str(), 0);
+    if (named)
+        ::unlinkat(dirFd, temporary.c_str(), 0);
     return whole || writeFailed ? UNLHA32_ERROR_WRITE : UNLHA32_ERROR_BROKEN;
 }
 
 } // namespace
 
 int ExtractMembers(const std::string &archive, const std::string &targetFolder,
-                   const QStringList &names)
+                   const QStringList &names, bool literal)
 {
     if (targetFolder.empty() || targetFolder.back() != '/')
         return UNLHA32_ERROR_TARGET;
@@ -102,14 +130,20 @@ int ExtractMembers(const std::string &archive, const std::string &targetFolder,
             continue;  // folders and links are never written
         bool wanted = names.isEmpty();
         for (qsizetype i = 0; i < names.size(); ++i) {
-            if (platform::MatchFilePattern(names[i], member.path)
-                || platform::MatchFilePattern(names[i], member.fileName)) {
+            const bool match = literal ? !matched[std::size_t(i)] && names[i] == member.path
+                                       : platform::MatchFilePattern(names[i], member.path)
+                                             || platform::MatchFilePattern(names[i], member.fileName);
+            if (match) {
                 matched[std::size_t(i)] = true;
                 wanted = true;
             }
         }
         if (!wanted)
             continue;
+        if (member.length > UNLHA32_MEMBER_LIMIT) {
+            result = UNLHA32_ERROR_BROKEN;
+            continue;
+        }
         if (!IsSafeFileName(member.fileName)) {
             result = UNLHA32_ERROR_UNSAFE_NAME;
             continue;

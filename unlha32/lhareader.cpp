@@ -16,11 +16,12 @@ extern "C" {
 
 #include "unlha32/crc16.h"
 #include "unlha32/membername.h"
+#include "unlha32/unlha32.h"
 
 namespace unlha {
 
 namespace {
-std::atomic<std::uint64_t> g_lengthLimit{~std::uint64_t(0)};
+std::atomic<std::uint64_t> g_lengthLimit{UNLHA32_MEMBER_LIMIT};
 constexpr std::size_t kDecodeBuffer = 64 * 1024;
 } // namespace
 
@@ -173,11 +174,13 @@ std::unique_ptr<LhaReader> LhaReader::OpenFile(const char *path)
 {
     if (!path || !*path)
         return nullptr;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return nullptr;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return nullptr;
     }

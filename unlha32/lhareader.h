@@ -52,7 +52,8 @@ public:
     bool EndedCleanly() const;
     int MembersSeen() const { return m_membersSeen; }
 
-    // Members longer than this are refused without decoding (the fuzzer keeps runs small).
+    // Members longer than this are refused without decoding (UNLHA32_MEMBER_LIMIT unless
+    // set; the fuzzer keeps runs smaller).
     static void SetLengthLimit(std::uint64_t limit);
 
     struct Source;

@@ -106,8 +106,11 @@ int RunCommand(const char *cmdline)
         return UNLHA32_ERROR_COMMAND;
     // Switches come before the archive; after it every argument is a folder or a name.
     std::size_t i = 1;
+    bool literal = false;
     for (; i < args->size() && (*args)[i].size() > 1 && (*args)[i][0] == '-'; ++i) {
-        if ((*args)[i] != "-n")
+        if ((*args)[i] == "-l")
+            literal = true;
+        else if ((*args)[i] != "-n")
             return UNLHA32_ERROR_COMMAND;
     }
     if (args->size() - i < 2)
@@ -117,7 +120,7 @@ int RunCommand(const char *cmdline)
     QStringList names;
     for (std::size_t k = i + 2; k < args->size(); ++k)
         names.append(QString::fromStdString((*args)[k]));
-    return unlha::ExtractMembers(archive, target, names);
+    return unlha::ExtractMembers(archive, target, names, literal);
 }
 
 } // namespace

@@ -19,6 +19,13 @@ extern "C" {
 #define UNLHA32_RECORD_NAME 26 /* NUL-terminated UTF-8 path, "/" between folders */
 #define UNLHA32_RECORD_NAME_SIZE 513
 
+// The mode the program opens listings with (UnlhaOpenArchive accepts any mode).
+#define UNLHA32_OPEN_MODE 0x202
+
+// Members that declare more than this many bytes are refused without decoding: a tiny archive
+// could otherwise expand into gigabytes on disk.
+#define UNLHA32_MEMBER_LIMIT (512ULL * 1024 * 1024)
+
 // Results other than 0. FindFirst/FindNext return -1 when no (further) member matches.
 enum {
     UNLHA32_ERROR_NOT_FOUND = -1,
@@ -32,6 +39,10 @@ enum {
     UNLHA32_ERROR_UNSAFE_NAME = 0x8008,  // a member that cannot be written under its own name
 };
 
+// Unlha's one command: "e [-n] [-l] <archive> <folder>/ [names...]" extracts file members into
+// the folder under their own file names. Names are patterns ("*", "?", any case) matched
+// against the whole member path or its file name; with -l each name is a member path exactly
+// as a listing reports it, and only the first member of that path is written.
 UNLHA32_API int Unlha(void *hwnd, const char *cmdline, char *output, uint32_t outputSize);
 UNLHA32_API int16_t UnlhaGetVersion(void);
 UNLHA32_API int UnlhaGetRunning(void);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -7,7 +9,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
 
@@ -19,7 +23,9 @@
 #include "platform/appinfo.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 #include "sources/archivelibrary.h"
+#include "sources/archivemember.h"
 #include "testutils.h"
 #include "wallpaperpictures.h"
 
@@ -50,12 +56,27 @@ QByteArray Encoded(const QImage &image, const char *format)
     return bytes;
 }
 
+// A picture whose compressed data is dense (every scanline costs bytes), so a cut anywhere in
+// it takes scanlines away.
+QImage Noise(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    return image;
+}
+
 QByteArray PictureBytes(const QString &kind, QSize size)
 {
     const QImage picture = Quadrants(size);
     if (kind == QLatin1String("gif"))
         return Gif({picture});
-    return Encoded(picture, kind == QLatin1String("jpg") ? "JPEG" : "BMP");
+    // The end-of-image marker is the last two bytes.
+    if (kind == QLatin1String("jpg without its end"))
+        return Encoded(picture, "JPEG").chopped(2);
+    return Encoded(picture, kind.startsWith(QLatin1String("jpg")) ? "JPEG" : "BMP");
 }
 
 QString WinIniText()
@@ -85,6 +106,16 @@ long PeakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+QByteArray ProgressiveJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 // A BMP header that claims a picture of width x height and holds no pixels.
@@ -217,6 +248,14 @@ private Q_SLOTS:
                                           << screen << "sea";
         QTest::newRow("large jpg, whole") << "sea.jpg" << "jpg" << QSize(1000, 3000) << true << "0"
                                           << QSize(341, 1024) << "sea";
+        // Complete although its end marker is missing: every scanline is in the file.
+        QTest::newRow("jpg without its end marker") << "sea.jpg" << "jpg without its end" << QSize(300, 200)
+                                                    << false << "" << QSize(300, 200) << "sea";
+        // 48 megapixels: 192 MB decoded, inside the decoder's limit.
+        QTest::newRow("48 MP jpg, fitting off") << "big.jpg" << "jpg" << QSize(8000, 6000) << false << ""
+                                                << QSize(8000, 6000) << "big";
+        QTest::newRow("48 MP jpg, cover") << "big.jpg" << "jpg" << QSize(8000, 6000) << true << "1"
+                                          << screen << "big";
         QTest::newRow("ampersand") << "a&b.bmp" << "bmp" << other << false << "" << QSize() << "a&&b";
         QTest::newRow("japanese name") << "海の絵.gif" << "gif" << other << false << "" << other << "海の絵";
     }
@@ -280,13 +319,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("fit");
-        const QByteArray jpeg = Encoded(Quadrants(QSize(400, 300)), "JPEG");
+        const QByteArray jpeg = Encoded(Noise(QSize(400, 300)), "JPEG");
         const QByteArray gif = Gif({Quadrants(QSize(200, 150))});
+        const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                             "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>\n");
+        const QByteArray ico = Encoded(Quadrants(QSize(32, 32)), "ICO");
         const QByteArray bmp = Encoded(Quadrants(QSize(200, 150)), "BMP");
         for (bool fit : {false, true}) {
             const char *f = fit ? ", fitting on" : ", fitting off";
             QTest::addRow("truncated jpeg%s", f) << "cut.jpg" << jpeg.left(jpeg.size() / 2) << fit;
-            QTest::addRow("jpeg without its end%s", f) << "cut.jpg" << jpeg.chopped(2) << fit;
+            // A few bytes short of the last scanline's data.
+            QTest::addRow("jpeg cut before its last scanline%s", f) << "cut.jpg" << jpeg.chopped(2 + 64) << fit;
+            QTest::addRow("svg named .jpg%s", f) << "vector.jpg" << svg << fit;
+            if (!ico.isEmpty())
+                QTest::addRow("icon named .jpg%s", f) << "icon.jpg" << ico << fit;
             QTest::addRow("gif with broken data%s", f) << "broken.gif" << gif.left(gif.size() / 2) << fit;
             QTest::addRow("bmp with broken data%s", f) << "broken.bmp" << bmp.left(bmp.size() / 2) << fit;
             QTest::addRow("empty file%s", f) << "empty.jpg" << QByteArray() << fit;
@@ -324,6 +370,7 @@ private Q_SLOTS:
         QTest::newRow("missing file") << "missing";
         QTest::newRow("folder named .jpg") << "folder";
         QTest::newRow("unreadable file") << "unreadable";
+        QTest::newRow("fifo named .jpg") << "fifo";
     }
     void notAPicture()
     {
@@ -332,6 +379,9 @@ private Q_SLOTS:
         const QString path = m_pics + QStringLiteral("sea.jpg");
         if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("fifo")) {
+            // Opening it blocks until someone writes to it, unless it is refused first.
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QLatin1String("unreadable")) {
             QVERIFY(WriteFile(path, Encoded(Quadrants(QSize(40, 30)), "JPEG")));
             QFile::setPermissions(path, QFileDevice::Permissions());
@@ -340,7 +390,9 @@ private Q_SLOTS:
         }
         const QString before = WinIniText();
         Listener listener;
+        ::alarm(20);  // a hang ends the test instead of blocking it
         WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        ::alarm(0);
         QCOMPARE(WinIniText(), before);
         QCOMPARE(listener.shown, 0);
         QCOMPARE(listener.timer, 1);
@@ -359,7 +411,16 @@ private Q_SLOTS:
         QTest::newRow("jpeg") << jpeg << QByteArray("jpeg") << true;
         // Bytes after the end marker are common and harmless.
         QTest::newRow("jpeg, bytes after its end") << jpeg + QByteArray(100, 'x') << QByteArray("jpeg") << true;
-        QTest::newRow("jpeg without end marker") << jpeg.chopped(2) << QByteArray("jpeg") << false;
+        QTest::newRow("jpeg without end marker") << jpeg.chopped(2) << QByteArray("jpeg") << true;
+        const QByteArray dense = Encoded(Noise(QSize(64, 48)), "JPEG");
+        QTest::newRow("jpeg short of its last scanline") << dense.chopped(2 + 16) << QByteArray("jpeg") << false;
+        QTest::newRow("jpeg cut in half") << dense.left(dense.size() / 2) << QByteArray("jpeg") << false;
+        const QByteArray progressive = ProgressiveJpeg(Noise(QSize(64, 48)));
+        if (!progressive.isEmpty()) {
+            QTest::newRow("progressive jpeg") << progressive << QByteArray("jpeg") << true;
+            QTest::newRow("progressive jpeg cut in its last scan")
+                << progressive.chopped(2 + 16) << QByteArray("jpeg") << false;
+        }
         QTest::newRow("jpeg cut in its header") << jpeg.left(40) << QByteArray("jpeg") << false;
         QTest::newRow("gif") << gif << QByteArray("gif") << true;
         QTest::newRow("gif without trailer") << gif.chopped(1) << QByteArray("gif") << true;
@@ -408,22 +469,42 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("earlier.~$~")});
     }
 
-    // Archive sets: the member is extracted into the work folder (every path here has a
-    // blank, so the command must quote them), converted, and removed again.
+    // Archive sets: exactly the listed member is extracted (every path here has a blank, so
+    // the command must quote them), converted, and nothing of it stays. Each member is a
+    // picture of its own width, so the one shown tells which member was taken.
     void archiveMember_data()
     {
-        QTest::addColumn<QString>("member");
+        QTest::addColumn<QStringList>("members");  // "\" between folders, as the archive keeps them
         QTest::addColumn<QString>("asked");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("bmp member is renamed, converted, removed") << "sea.BMP" << "sea.BMP" << true;
-        QTest::newRow("jpg member") << "sky.jpg" << "sky.jpg" << true;
-        QTest::newRow("member not in the archive") << "sea.BMP" << "gone.bmp" << false;
+        QTest::addColumn<int>("shownWidth");  // 0: nothing shown
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("bmp member is renamed, converted, removed")
+            << QStringList{"sea.BMP"} << "sea.BMP" << 100 << "sea";
+        QTest::newRow("jpg member") << QStringList{"sky.jpg"} << "sky.jpg" << 100 << "sky";
+        QTest::newRow("member not in the archive") << QStringList{"sea.BMP"} << "gone.bmp" << 0 << "";
+        QTest::newRow("case variants: the lower-case one")
+            << QStringList{"SEA.JPG", "sea.jpg"} << "sea.jpg" << 101 << "sea";
+        QTest::newRow("case variants: the upper-case one")
+            << QStringList{"SEA.JPG", "sea.jpg"} << "SEA.JPG" << 100 << "SEA";
+        QTest::newRow("a star is part of the name")
+            << QStringList{"a.jpg", "*.jpg", "b.jpg"} << "*.jpg" << 101 << "*";
+        QTest::newRow("a question mark is part of the name")
+            << QStringList{"ab.jpg", "a?.jpg"} << "a?.jpg" << 101 << "a?";
+        QTest::newRow("same name in a folder: the top one")
+            << QStringList{"x\\dup.jpg", "dup.jpg", "DUP.JPG"} << "dup.jpg" << 101 << "dup";
+        QTest::newRow("same name in a folder: the folder's one")
+            << QStringList{"dup.jpg", "x\\dup.jpg", "DUP.JPG"} << "x/dup.jpg" << 101 << "dup";
+        QTest::newRow("quotes and blanks") << QStringList{"a \"b\" c.jpg"} << "a \"b\" c.jpg" << 100 << "a \"b\" c";
+        // The path-caching desktops keep their files in the work folder under these names.
+        QTest::newRow("named like a desktop file")
+            << QStringList{"desktop-1.bmp"} << "desktop-1.bmp" << 100 << "desktop-1";
     }
     void archiveMember()
     {
-        QFETCH(QString, member);
+        QFETCH(QStringList, members);
         QFETCH(QString, asked);
-        QFETCH(bool, shown);
+        QFETCH(int, shownWidth);
+        QFETCH(QString, caption);
         sources::ArchiveLibrary::SetLibraryFileForTesting(testutils::binDir() + QStringLiteral("/libunlha32.so"));
         sources::ArchiveLibrary::ResetForTesting();
         QVERIFY(sources::ArchiveLibrary::Instance().IsReady());
@@ -432,28 +513,155 @@ private Q_SLOTS:
         m_state.SetIsArchive = true;
         m_state.SetFolder = setFolder;
         m_state.SetArchiveName = QStringLiteral("set 1.lzh");
-        const QByteArray data = member.endsWith(QLatin1String("jpg"))
-                                    ? Encoded(Quadrants(QSize(300, 200)), "JPEG")
-                                    : Encoded(Quadrants(QSize(300, 200)), "BMP");
-        QVERIFY(WriteFile(setFolder + m_state.SetArchiveName, StoredLha({{member.toUtf8(), data}})));
+        std::vector<std::pair<QByteArray, QByteArray>> entries;
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            const QImage picture = Quadrants(QSize(100 + int(i), 50));
+            entries.emplace_back(members[i].toUtf8(), members[i].endsWith(QLatin1String("BMP"), Qt::CaseInsensitive)
+                                                          ? Encoded(picture, "BMP")
+                                                          : Encoded(picture, "JPEG"));
+        }
+        QVERIFY(WriteFile(setFolder + m_state.SetArchiveName, StoredLha(entries)));
         SetEarlierWallpaper();
+        const QByteArray desktopFile("a file of the desktop");
+        QVERIFY(WriteFile(m_state.WorkFolder + QStringLiteral("desktop-1.bmp"), desktopFile));
         const QString before = WinIniText();
 
         Listener listener;
         WallpaperEngine(m_state, listener).SetWallpaper(setFolder + asked);
 
-        const QString stem = asked.chopped(4);
-        if (!shown) {
+        QStringList left = FilesIn(m_state.WorkFolder);
+        left.removeAll(QStringLiteral(".members-wallpaper"));  // the private folder, empty
+        QCOMPARE(QDir(m_state.WorkFolder + QStringLiteral(".members-wallpaper"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QFile desktop(m_state.WorkFolder + QStringLiteral("desktop-1.bmp"));
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        QCOMPARE(desktop.readAll(), desktopFile);
+        if (shownWidth == 0) {
             QCOMPARE(WinIniText(), before);
             QCOMPARE(listener.shown, 0);
-            QCOMPARE(FilesIn(m_state.WorkFolder), QStringList{QStringLiteral("earlier.~$~")});
+            QCOMPARE(left, (QStringList{QStringLiteral("desktop-1.bmp"), QStringLiteral("earlier.~$~")}));
             return;
         }
-        // Only the conversion file is left: the extracted (or renamed) member is gone.
-        QCOMPARE(FilesIn(m_state.WorkFolder), QStringList{stem + QStringLiteral(".~$~")});
-        QCOMPARE(RecordedWallpaper(), m_state.WorkFolder + stem + QStringLiteral(".~$~"));
-        QCOMPARE(QImage(m_state.WorkFolder + stem + QStringLiteral(".~$~"), "BMP").size(), QSize(300, 200));
-        QCOMPARE(listener.caption, stem);
+        // Only the conversion file is new: the extracted (or renamed) member is gone.
+        const QString conversion = caption + QStringLiteral(".~$~");
+        QStringList expected{QStringLiteral("desktop-1.bmp"), conversion};
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(RecordedWallpaper(), m_state.WorkFolder + conversion);
+        QCOMPARE(QImage(m_state.WorkFolder + conversion, "BMP").size(), QSize(shownWidth, 50));
+        QCOMPARE(listener.caption, caption);
+    }
+
+    // The data folder removed while the program runs: the next change makes it again.
+    void workFolderRemovedMeanwhile()
+    {
+        QVERIFY(QDir(m_state.WorkFolder).removeRecursively());
+        const QString path = m_pics + QStringLiteral("sea.jpg");
+        QVERIFY(WriteFile(path, Encoded(Quadrants(QSize(40, 30)), "JPEG")));
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+        QCOMPARE(RecordedWallpaper(), m_state.WorkFolder + QStringLiteral("sea.~$~"));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile(m_state.WorkFolder).permissions() & others, QFileDevice::Permissions());
+    }
+
+    // A full disk under the profile and the work folder: the profile, the earlier conversion
+    // file and the label stay as they were, whatever is applied.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("bmp used in place (only the profile is written)")
+            << "sea.bmp" << Encoded(Quadrants(QSize(40, 30)), "BMP");
+        QTest::newRow("small jpeg (conversion file and profile)")
+            << "sea.jpg" << Encoded(Quadrants(QSize(40, 30)), "JPEG");
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString folder = platform::WorkFolder();
+        if (!Mount(folder, QStringLiteral("size=256k")))
+            QSKIP("mounting a tmpfs is not permitted here");
+        m_state.WorkFolder = folder;
+        SetEarlierWallpaper();
+        const QString before = WinIniText();
+        QVERIFY(!before.isEmpty());
+        QFile earlier(folder + QStringLiteral("earlier.~$~"));
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        const QByteArray earlierBytes = earlier.readAll();
+        earlier.close();
+        // Fill every block that is left.
+        QFile filler(folder + QStringLiteral("filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const QString path = m_pics + name;
+        QVERIFY(WriteFile(path, bytes));
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+
+        QCOMPARE(WinIniText(), before);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), earlierBytes);
+        QCOMPARE(listener.shown, 0);
+        QCOMPARE(listener.timer, 1);
+        QCOMPARE(FilesIn(folder), (QStringList{QStringLiteral("earlier.~$~"), QStringLiteral("filler")}));
+    }
+
+    // A name with a line break would break the profile's line format.
+    void lineBreakIsNeverRecorded()
+    {
+        SetEarlierWallpaper();
+        const QString before = WinIniText();
+        QVERIFY(!platform::RecordWallpaper(m_pics + QStringLiteral("a\nWallpaper=b.bmp")));
+        QVERIFY(!platform::RecordWallpaper(m_pics + QStringLiteral("a\rb.bmp")));
+        QCOMPARE(WinIniText(), before);
+    }
+
+    // The decoder's M/8 scale: the smallest M whose band still covers the screen.
+    void jpegScale_data()
+    {
+        QTest::addColumn<QSize>("band");
+        QTest::addColumn<QSize>("destination");
+        QTest::addColumn<int>("eighths");
+        QTest::newRow("6000 x 4000 to 1920 x 1080: 3/8 gives 2250 x 1500") << QSize(6000, 4000) << QSize(1920, 1080) << 3;
+        QTest::newRow("exactly a quarter") << QSize(8000, 4000) << QSize(2000, 1000) << 2;
+        QTest::newRow("one pixel over a quarter") << QSize(8000, 4000) << QSize(2001, 1000) << 3;
+        QTest::newRow("an eighth") << QSize(8000, 6000) << QSize(1000, 750) << 1;
+        QTest::newRow("below an eighth") << QSize(8000, 6000) << QSize(100, 75) << 1;
+        QTest::newRow("the taller axis decides") << QSize(4000, 4000) << QSize(500, 1500) << 3;
+        QTest::newRow("same size") << QSize(1920, 1080) << QSize(1920, 1080) << 8;
+        QTest::newRow("band of a cover fit") << QSize(3556, 2000) << QSize(1920, 1080) << 5;
+    }
+    void jpegScale()
+    {
+        QFETCH(QSize, band);
+        QFETCH(QSize, destination);
+        QTEST(JpegScaleEighths(band, destination), "eighths");
+    }
+
+    // What an interrupted run left in the work folder goes at the next start; nothing else.
+    void leftoversAreRemoved()
+    {
+        const QString work = m_state.WorkFolder;
+        for (const char *name : {".unlha-0123abcd.tmp", ".vorelt-89abcdef.tmp", "keep.jpg",
+                                 "sea.~$~", ".hidden", "desktop-3.bmp", "unlha-1.tmp"})
+            QVERIFY(WriteFile(work + QLatin1String(name), "x"));
+        QVERIFY(QDir().mkpath(work + QStringLiteral(".members-wallpaper")));
+        QVERIFY(WriteFile(work + QStringLiteral(".members-wallpaper/sea.jpg"), "x"));
+        QVERIFY(QDir().mkpath(work + QStringLiteral("folder")));
+        sources::RemoveLeftovers(work);
+        QCOMPARE(FilesIn(work), (QStringList{".hidden", "desktop-3.bmp", "folder", "keep.jpg",
+                                             "sea.~$~", "unlha-1.tmp"}));
     }
 };
 

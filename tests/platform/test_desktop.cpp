@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 
 using platform::DesktopRunner;
 
@@ -280,6 +281,33 @@ private Q_SLOTS:
         QVERIFY(blank != shown[2]);
         QCOMPARE(QImage(blank, "BMP").pixel(0, 0), qRgb(0, 0, 0));
         QVERIFY(WinIni().contains("Wallpaper= \n"));
+    }
+
+    // Files named like ours with numbers this program never gives (as a huge one at the end of
+    // the range) are left alone and never break the numbering.
+    void freshNamesIgnoreForeignNumbers()
+    {
+        qputenv("VORELT_DESKTOP_BACKEND", "lxqt");
+        const QStringList foreign{QStringLiteral("desktop-9223372036854775807.bmp"),
+                                  QStringLiteral("desktop-99999999999999999999.bmp"),
+                                  QStringLiteral("desktop-007.bmp"), QStringLiteral("desktop--3.bmp"),
+                                  QStringLiteral("desktop-x.bmp")};
+        for (const QString &name : foreign)
+            Picture(name);
+        const QString picture = Picture(QStringLiteral("sea.bmp"));
+        QStringList shown;
+        for (int i = 0; i < 3; ++i) {
+            platform::SetDeskWallpaper(picture);
+            shown.append(m_runner.dbusArguments.last().first().toString());
+        }
+        QVERIFY(shown[0] != shown[1] && shown[1] != shown[2]);
+        QVERIFY(!QFile::exists(shown[0]));
+        QVERIFY(QFile::exists(shown[1]));
+        QVERIFY(QFile::exists(shown[2]));
+        for (const QString &name : foreign)
+            QVERIFY2(QFile::exists(platform::WorkFolder() + name), qPrintable(name));
+        for (const QString &name : foreign)
+            QFile::remove(platform::WorkFolder() + name);
     }
 
     // The real gsettings with its keyfile backend, read back.

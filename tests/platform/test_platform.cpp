@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include "platform/appinfo.h"
 #include "platform/paths.h"
 #include "platform/patternmatch.h"
+#include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
 
 class TestPlatform : public QObject
@@ -95,6 +98,90 @@ private Q_SLOTS:
         other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--try-lock")});
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 1);
+    }
+
+    // The settings file on a full disk: a write that cannot reach the disk whole leaves the
+    // earlier file as it was.
+    void storeSurvivesAFullDisk()
+    {
+        const QString folder = QFileInfo(platform::StoreFilePath()).absolutePath();
+        QDir().mkpath(folder);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                              QStringLiteral("-o"), QStringLiteral("size=64k"),
+                                              QStringLiteral("tmpfs"), folder});
+        if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+            QSKIP("mounting a tmpfs is not permitted here");
+        platform::WriteStoreValue(QStringLiteral("Settings"), QStringLiteral("Order"), QStringLiteral("1"));
+        platform::WriteStoreValue(QStringLiteral("FileSets"), QStringLiteral("SetSpec1"), QStringLiteral("/p/*.jpg"));
+        QFile store(platform::StoreFilePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray before = store.readAll();
+        store.close();
+        QVERIFY(before.contains("Order=1"));
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+
+        platform::WriteStoreValue(QStringLiteral("Settings"), QStringLiteral("Interval"), QStringLiteral("45"));
+
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QByteArray after = store.readAll();
+        store.close();
+        QProcess::execute(QStringLiteral("umount"), {folder});
+        QCOMPARE(after, before);
+    }
+
+    void unchangedValueIsNotWrittenAgain()
+    {
+        platform::WriteStoreValue(QStringLiteral("Settings"), QStringLiteral("Timer"), QStringLiteral("Yes"));
+        const QByteArray path = QFile::encodeName(platform::StoreFilePath());
+        struct stat before{};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        platform::WriteStoreValue(QStringLiteral("Settings"), QStringLiteral("Timer"), QStringLiteral("Yes"));
+        struct stat after{};
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        // A changed value is written.
+        platform::WriteStoreValue(QStringLiteral("Settings"), QStringLiteral("Timer"), QStringLiteral("No"));
+        QCOMPARE(platform::ReadStoreValue(QStringLiteral("Settings"), QStringLiteral("Timer")), QStringLiteral("No"));
+        QFile store(platform::StoreFilePath());
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        QVERIFY(store.readAll().contains("Timer=No"));
+    }
+
+    void oversizedStoreIsSetAside_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("a small file") << qint64(300) << false;
+        QTest::newRow("exactly 1 MB") << qint64(1024 * 1024) << false;
+        QTest::newRow("one byte over 1 MB") << qint64(1024 * 1024 + 1) << true;
+        QTest::newRow("50 MB") << qint64(50) * 1024 * 1024 << true;
+    }
+    void oversizedStoreIsSetAside()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, setAside);
+        const QString path = platform::StoreFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.resize(size));
+        }
+        const QString moved = platform::SetAsideOversizedStore();
+        QCOMPARE(!moved.isEmpty(), setAside);
+        QCOMPARE(QFile::exists(path), !setAside);
+        if (setAside) {
+            QVERIFY2(moved.startsWith(path + QStringLiteral(".broken-")), qPrintable(moved));
+            QCOMPARE(QFileInfo(moved).size(), size);
+            QFile::remove(moved);
+        }
+        QFile::remove(path);
     }
 
     void staleLockOfACrashedRunIsTakenOver()

@@ -65,6 +65,15 @@ private Q_SLOTS:
         QTest::newRow("Japanese folder") << "/写真/海.lzh*.jpg" << "/写真/" << "*.jpg" << true << "海.lzh";
         QTest::newRow("lzh folder is no archive")
             << "/old.lzh/*.jpg" << "/old.lzh/" << "*.jpg" << false << "";
+        // Folder names may hold "*" (and ".lzh*"): only the last part is read.
+        QTest::newRow("star in a folder name")
+            << "/pics/st*r/*.bmp" << "/pics/st*r/" << "*.bmp" << false << "";
+        QTest::newRow(".lzh* in a folder name")
+            << "/p/a.lzh*x/*.bmp" << "/p/a.lzh*x/" << "*.bmp" << false << "";
+        QTest::newRow("archive in a folder with a star")
+            << "/p/st*r/b.LZH*.jpg" << "/p/st*r/" << "*.jpg" << true << "b.LZH";
+        QTest::newRow("archive name with a star")
+            << "/p/a*b.lzh*.gif" << "/p/" << "*.gif" << true << "a*b.lzh";
         QTest::newRow("no pattern") << "/pics/" << "/pics/" << "" << false << "";
         QTest::newRow("no pattern, no folder") << "pics" << "" << "" << false << "";
         QTest::newRow("empty") << "" << "" << "" << false << "";

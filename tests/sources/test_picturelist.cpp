@@ -123,6 +123,9 @@ private Q_SLOTS:
             << QStringList{"a.jpg", "dir:x", "x/b.jpg"} << "x/*.jpg" << QStringList{};
         QTest::newRow("Japanese names")
             << QStringList{"海.jpg", "空.JPG"} << "*.jpg" << QStringList{"海.jpg", "空.JPG"};
+        // Such a name could not be recorded as the wallpaper.
+        QTest::newRow("names with line breaks left out")
+            << QStringList{"a.jpg", "b\nc.jpg", "d\re.jpg", "f\r\n.jpg"} << "*.jpg" << QStringList{"a.jpg"};
     }
     void folderListing()
     {

@@ -84,6 +84,8 @@ private Q_SLOTS:
         QTest::newRow("Japanese names") << QStringList{"空.jpg", "海.jpg"} << "*.jpg" << 1
                                         << QStringList{"海.jpg", "空.jpg"};
         QTest::newRow("nothing matches") << mixed << "*.png" << 1 << QStringList{};
+        QTest::newRow("names with line breaks left out")
+            << QStringList{"a.jpg", "b\nc.jpg", "d\re.jpg"} << "*.jpg" << 0 << QStringList{"a.jpg"};
     }
     void archiveListing()
     {

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <sys/stat.h>
+
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,6 +82,71 @@ private Q_SLOTS:
         QVERIFY(!second.Started());
         QVERIFY(!second.cSysTray1->intray());
         QVERIFY(!second.isVisible());
+    }
+
+    // A settings file far larger than any this program writes is set aside with one warning,
+    // and the program starts as on a first run.
+    void oversizedSettingsFileIsSetAside()
+    {
+        storeNotFirstRun();
+        const QString store = testutils::configFile();
+        {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::Append));
+            const QByteArray line = "Filler=" + QByteArray(1000, 'x') + "\n";
+            for (int i = 0; i < 2000; ++i)
+                file.write(line);
+        }
+        const qint64 size = QFileInfo(store).size();
+        MessageBoxCatcher catcher;
+        catcher.arm();
+        frmMain window;
+        QTRY_COMPARE(catcher.seen, 1);
+        QCOMPARE(catcher.icon, QMessageBox::Warning);
+        const QString prefix = QStringLiteral("設定ファイルが壊れているため、") + store + QStringLiteral(".broken-");
+        const QString suffix = QStringLiteral(" に移して、既定の設定で起動します。");
+        QVERIFY2(catcher.text.startsWith(prefix) && catcher.text.endsWith(suffix), qPrintable(catcher.text));
+        const QString broken = catcher.text.mid(QStringLiteral("設定ファイルが壊れているため、").size()).chopped(suffix.size());
+        QCOMPARE(QFileInfo(broken).size(), size);
+        // Defaults: a first run shows the window.
+        QVERIFY(window.isVisible());
+        QVERIFY(QFileInfo(store).size() < 4096);
+        QFile::remove(broken);
+    }
+
+    // A start with nothing new to store leaves the settings file as it was (same file, not
+    // a rewritten copy).
+    void startWithNothingNewWritesNothing()
+    {
+        storeNotFirstRun();
+        storeFolderSet(testutils::freshFolder(QStringLiteral("unchanged")), 0);
+        testutils::writeStore(SectionSettings, QStringLiteral("Interval"), QStringLiteral("30"));
+        { frmMain first; }
+        struct stat before{};
+        QCOMPARE(::stat(QFile::encodeName(testutils::configFile()).constData(), &before), 0);
+        { frmMain second; }
+        struct stat after{};
+        QCOMPARE(::stat(QFile::encodeName(testutils::configFile()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+
+    // Temporary files of an interrupted run go once the one instance has started.
+    void leftoversGoAtStart()
+    {
+        storeNotFirstRun();
+        const QString work = platform::WorkFolder();
+        const QString leftover = work + QStringLiteral(".unlha-0badf00d.tmp");
+        const QString kept = work + QStringLiteral("kept.bmp");
+        for (const QString &path : {leftover, kept}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        frmMain window;
+        QVERIFY(window.Started());
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(kept));
+        QFile::remove(kept);
     }
 
     void damagedOrderSelectsFirstOption()

@@ -2,12 +2,17 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include "lhawriter.h"
 #include "testutils.h"
@@ -434,6 +439,120 @@ private Q_SLOTS:
         const QString cut = Write(QStringLiteral("cut.lzh"), lh5.left(lh5.size() - 20));
         QVERIFY(Unlha(nullptr, QStringLiteral("e -n %1 %2 c.txt").arg(cut, target).toUtf8().constData(), nullptr, 0) != 0);
         QCOMPARE(FilesIn(target), (QStringList{"a.jpg", "b.jpg"}));
+    }
+
+    // With -l a name is one member path exactly as listed: no pattern, no case folding, no
+    // second member of the same file name.
+    void literalNames_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("star is a character") << "*.jpg" << true << "*.jpg" << QByteArray("star");
+        QTest::newRow("question mark is a character") << "?.jpg" << true << "?.jpg" << QByteArray("question");
+        QTest::newRow("lower case of three") << "dup.jpg" << true << "dup.jpg" << QByteArray("lower");
+        QTest::newRow("upper case of three") << "DUP.JPG" << true << "DUP.JPG" << QByteArray("upper");
+        QTest::newRow("same name in a folder") << "x/dup.jpg" << true << "dup.jpg" << QByteArray("in x");
+        QTest::newRow("blank and quote") << "a \"b\".jpg" << true << "a \"b\".jpg" << QByteArray("quoted");
+        QTest::newRow("first of two equal paths") << "twice.jpg" << true << "twice.jpg" << QByteArray("first");
+        QTest::newRow("pattern matches nothing") << "*.JPG" << false << "" << QByteArray();
+        QTest::newRow("other case of a single member") << "A.JPG" << false << "" << QByteArray();
+    }
+    void literalNames()
+    {
+        QFETCH(QString, asked);
+        QFETCH(bool, ok);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, content);
+        const QString target = testutils::freshFolder(QStringLiteral("literal"));
+        const QString archive = WriteEntries(QStringLiteral("literal.lzh"),
+            {{"a.jpg", {}, "plain a", 0}, {"*.jpg", {}, "star", 0}, {"?.jpg", {}, "question", 0},
+             {"x\\dup.jpg", {}, "in x", 0}, {"dup.jpg", {}, "lower", 0}, {"DUP.JPG", {}, "upper", 0},
+             {"a \"b\".jpg", {}, "quoted", 0}, {"twice.jpg", {}, "first", 0},
+             {"twice.jpg", {}, "second", 0}});
+        QString quotedName = asked;
+        quotedName.replace(QLatin1String("\""), QLatin1String("\"\""));
+        const QString cmd = QStringLiteral("e -n -l \"%1\" \"%2\" \"%3\"").arg(archive, target, quotedName);
+        QCOMPARE(Unlha(nullptr, cmd.toUtf8().constData(), nullptr, 0) == 0, ok);
+        QCOMPARE(FilesIn(target), written.isEmpty() ? QStringList() : QStringList{written});
+        if (!written.isEmpty())
+            QCOMPARE(ReadFile(target + written), content);
+    }
+
+    // A member that declares more than 512 MB is refused before anything is written, and the
+    // check does not decode it. The archive is sparse: 600 MB of zeros cost no disk.
+    void oversizedMember()
+    {
+        const QString target = testutils::freshFolder(QStringLiteral("bomb"));
+        constexpr qint64 Declared = 600LL * 1024 * 1024;
+        Entry big{"big.jpg", {}, {}, 0};
+        big.packedSize = std::uint32_t(Declared);
+        big.originalSize = std::uint32_t(Declared);
+        big.crc = 0;  // the CRC of zeros
+        const QString archive = WriteEntries(QStringLiteral("bomb.lzh"), {big}, false);
+        QFile file(archive);
+        QVERIFY(file.resize(file.size() + Declared));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(Unlha(nullptr, QStringLiteral("e -n %1 %2 big.jpg").arg(archive, target).toUtf8().constData(), nullptr, 0) != 0);
+        QCOMPARE(FilesIn(target), QStringList());
+        QCOMPARE(UnlhaCheckArchive(archive.toUtf8().constData(), 1), 0);
+        // Both refused from the header: far less than reading 600 MB twice.
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QFile::remove(archive);
+    }
+
+    // A FIFO (or any other non-file) is refused at once; opening it would wait for a writer.
+    void fifoIsNoArchive()
+    {
+        const QString fifo = m_dir + QStringLiteral("pipe.lzh");
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+        ::alarm(20);  // a hang ends the test instead of blocking it
+        QCOMPARE(UnlhaCheckArchive(fifo.toUtf8().constData(), 1), 0);
+        QVERIFY(!UnlhaOpenArchive(nullptr, fifo.toUtf8().constData(), UNLHA32_OPEN_MODE));
+        const QString target = testutils::freshFolder(QStringLiteral("fifo target"));
+        QVERIFY(Unlha(nullptr, QStringLiteral("e -n %1 \"%2\" a.jpg").arg(fifo, target).toUtf8().constData(), nullptr, 0) != 0);
+        ::alarm(0);
+        QFile::remove(fifo);
+    }
+
+    // Killed in the middle of a member: nothing is left in the target folder, because the data
+    // has no name until it is whole.
+    void killedExtractionLeavesNothing()
+    {
+        const QString target = testutils::freshFolder(QStringLiteral("killed"));
+        constexpr qint64 Declared = 400LL * 1024 * 1024;
+        Entry big{"big.jpg", {}, {}, 0};
+        big.packedSize = std::uint32_t(Declared);
+        big.originalSize = std::uint32_t(Declared);
+        big.crc = 0;
+        const QString archive = WriteEntries(QStringLiteral("slow.lzh"), {big}, false);
+        QFile file(archive);
+        QVERIFY(file.resize(file.size() + Declared));
+        const QByteArray cmd = QStringLiteral("e -n %1 %2 big.jpg").arg(archive, target).toUtf8();
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            Unlha(nullptr, cmd.constData(), nullptr, 0);
+            ::_exit(0);
+        }
+        // Until the child has written something (its file is growing), then SIGTERM.
+        QElapsedTimer timer;
+        timer.start();
+        bool writing = false;
+        while (!writing && timer.elapsed() < 10000) {
+            QThread::msleep(20);
+            writing = !FilesIn(target).isEmpty() || timer.elapsed() > 300;
+        }
+        ::kill(child, SIGTERM);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QFile::remove(archive);
+        if (!WIFSIGNALED(status))
+            QSKIP("the extraction ended before it could be interrupted");
+        QCOMPARE(FilesIn(target), QStringList());
     }
 
     void badTargets_data()

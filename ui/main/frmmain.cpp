@@ -23,7 +23,9 @@
 #include "core/strings.h"
 #include "platform/appinfo.h"
 #include "platform/paths.h"
+#include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
+#include "sources/archivemember.h"
 #include "sources/picturelist.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/main/messageboxes.h"
@@ -148,6 +150,13 @@ void frmMain::Form_Load()
     if (!m_instance->tryAcquire())
         return;
     m_started = true;
+    // Only now, as the one instance: what an interrupted run left behind goes, and a settings
+    // file this program did not write is set aside before anything reads it.
+    sources::RemoveLeftovers(platform::WorkFolder());
+    const QString setAside = platform::SetAsideOversizedStore();
+    if (!setAside.isEmpty())
+        m_messages->Warning(QStringLiteral("設定ファイルが壊れているため、") + setAside
+                            + QStringLiteral(" に移して、既定の設定で起動します。"));
 
     m_random.seed(static_cast<std::uint64_t>(QTime::currentTime().msecsSinceStartOfDay()));
     LastChangeTime = m_clock();

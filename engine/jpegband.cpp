@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+#include "engine/jpegband.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QLoggingCategory>
+
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcJpeg, "vorelt.wallpaper.jpeg", QtCriticalMsg)
+
+// Pictures that would need more than this are refused before anything is decoded.
+constexpr qint64 AllocationLimit = qint64(256) << 20;
+// Decoded pixels kept around the band, so the smooth scaling finds its neighbours there as
+// it does in the whole picture.
+constexpr int Margin = 2;
+constexpr std::size_t ChunkSize = 256 * 1024;
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub; // first: libjpeg hands back a pointer to it
+    std::jmp_buf jump;
+    bool dataRanOut = false;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, text);
+    qCWarning(lcJpeg, "%s", text);
+    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
+}
+
+void EmitMessage(j_common_ptr info, int level)
+{
+    // The entropy decoder met a marker (or the end of the data) before the scanlines it was
+    // decoding were complete, and fills the rest with grey: that picture is incomplete.
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        reinterpret_cast<ErrorManager *>(info->err)->dataRanOut = true;
+}
+
+struct SourceManager
+{
+    jpeg_source_mgr pub; // first: libjpeg hands back a pointer to it
+    int fd = -1;
+    bool endOfFile = false; // the data ended and an end marker was made up
+    std::vector<JOCTET> buffer = std::vector<JOCTET>(ChunkSize);
+};
+
+SourceManager &Source(j_decompress_ptr info)
+{
+    return *reinterpret_cast<SourceManager *>(info->src);
+}
+
+ssize_t ReadSome(int fd, void *to, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, to, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr info)
+{
+    SourceManager &source = Source(info);
+    ssize_t n = ReadSome(source.fd, source.buffer.data(), source.buffer.size());
+    if (n <= 0) {
+        // Like libjpeg's own file source: an end marker ends the data; whether the picture
+        // was complete by then is judged from what the decoder had to fill in.
+        source.endOfFile = true;
+        source.buffer[0] = 0xff;
+        source.buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    source.pub.next_input_byte = source.buffer.data();
+    source.pub.bytes_in_buffer = std::size_t(n);
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr info, long count)
+{
+    SourceManager &source = Source(info);
+    if (count <= 0)
+        return;
+    if (std::size_t(count) <= source.pub.bytes_in_buffer) {
+        source.pub.next_input_byte += count;
+        source.pub.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    // Segments the decoder does not use (thumbnails, metadata) are not read at all.
+    const off_t rest = off_t(count) - off_t(source.pub.bytes_in_buffer);
+    source.pub.bytes_in_buffer = 0;
+    if (::lseek(source.fd, rest, SEEK_CUR) < 0)
+        source.endOfFile = true;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Whether the file holds an end-of-picture marker after `offset`, a position inside or after
+// the entropy-coded data. Stuffed bytes and restart markers belong to the data; other
+// segments are stepped over whole.
+bool EndMarkerFollows(int fd, off_t offset)
+{
+    std::vector<unsigned char> chunk(ChunkSize);
+    ssize_t size = 0, at = 0;
+    auto next = [&]() -> int {
+        if (at == size) {
+            do
+                size = ::pread(fd, chunk.data(), chunk.size(), offset);
+            while (size < 0 && errno == EINTR);
+            if (size <= 0)
+                return -1;
+            offset += size;
+            at = 0;
+        }
+        return chunk[std::size_t(at++)];
+    };
+    for (;;) {
+        int byte = next();
+        while (byte >= 0 && byte != 0xff)
+            byte = next();
+        if (byte < 0)
+            return false;
+        int marker = next();
+        while (marker == 0xff)
+            marker = next();
+        if (marker < 0)
+            return false;
+        if (marker == JPEG_EOI)
+            return true;
+        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
+            continue;
+        const int high = next(), low = next();
+        if (high < 0 || low < 0)
+            return false;
+        const int length = (high << 8) | low;
+        if (length < 2)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (next() < 0)
+                return false;
+    }
+}
+
+} // namespace
+
+int JpegScaleFor(QSize band, QSize target)
+{
+    int m = 1;
+    while (m < 8 && (qint64(band.width()) * m < qint64(target.width()) * 8
+                     || qint64(band.height()) * m < qint64(target.height()) * 8))
+        ++m;
+    return m;
+}
+
+struct JpegBandDecoder::State
+{
+    jpeg_decompress_struct info{};
+    ErrorManager error;
+    SourceManager source;
+    bool created = false;
+    bool ready = false; // header read, no band decoded yet
+    QImage image;
+    std::vector<JOCTET> scratchRow;
+
+    ~State()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+        if (source.fd >= 0)
+            ::close(source.fd);
+    }
+};
+
+JpegBandDecoder::JpegBandDecoder() : m_state(std::make_unique<State>()) {}
+
+JpegBandDecoder::~JpegBandDecoder() = default;
+
+JpegBandDecoder::Status JpegBandDecoder::Open(const QString &path)
+{
+    State &s = *m_state;
+    if (s.source.fd >= 0 || s.created)
+        return Status::Refused;
+    // Not blocking on a pipe or device that only looks like a picture; only regular files.
+    s.source.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (s.source.fd < 0 || ::fstat(s.source.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return Status::Refused;
+    unsigned char magic[3] = {};
+    if (::pread(s.source.fd, magic, 3, 0) != 3 || magic[0] != 0xff || magic[1] != 0xd8
+        || magic[2] != 0xff)
+        return Status::NotHandled;
+
+    s.info.err = jpeg_std_error(&s.error.pub);
+    s.error.pub.error_exit = ErrorExit;
+    s.error.pub.emit_message = EmitMessage;
+    if (setjmp(s.error.jump))
+        return Status::Refused;
+    jpeg_create_decompress(&s.info);
+    s.created = true;
+    // libjpeg's own buffers (a progressive picture keeps all its coefficients) count too.
+    s.info.mem->max_memory_to_use = AllocationLimit;
+    s.source.pub.init_source = InitSource;
+    s.source.pub.fill_input_buffer = FillInputBuffer;
+    s.source.pub.skip_input_data = SkipInputData;
+    s.source.pub.resync_to_restart = jpeg_resync_to_restart;
+    s.source.pub.term_source = TermSource;
+    s.info.src = &s.source.pub;
+    if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK)
+        return Status::Refused;
+    switch (s.info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+        break;
+    default:
+        return Status::NotHandled;
+    }
+    s.ready = true;
+    return Status::Ok;
+}
+
+QSize JpegBandDecoder::PictureSize() const
+{
+    if (!m_state->ready)
+        return {};
+    return QSize(int(m_state->info.image_width), int(m_state->info.image_height));
+}
+
+QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
+{
+    State &s = *m_state;
+    const QSize size = PictureSize();
+    band = band.intersected(QRect(QPoint(0, 0), size));
+    if (!s.ready || band.isEmpty() || target.isEmpty())
+        return {};
+    s.ready = false;
+    jpeg_decompress_struct &info = s.info;
+    info.scale_num = unsigned(JpegScaleFor(band.size(), target));
+    info.scale_denom = 8;
+    info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    if (setjmp(s.error.jump)) {
+        s.image = QImage();
+        return {};
+    }
+    jpeg_calc_output_dimensions(&info);
+    const double sx = double(info.output_width) / size.width();
+    const double sy = double(info.output_height) / size.height();
+    const auto span = [](double from, double to, JDIMENSION limit) {
+        const auto first = std::clamp<long>(long(std::floor(from)) - Margin, 0, long(limit));
+        const auto end = std::clamp<long>(long(std::ceil(to)) + Margin, first, long(limit));
+        return std::pair<JDIMENSION, JDIMENSION>(JDIMENSION(first), JDIMENSION(end));
+    };
+    const auto [firstRow, endRow] = span(band.top() * sy, (band.top() + band.height()) * sy,
+                                         info.output_height);
+    const auto [firstColumn, endColumn] = span(band.left() * sx, (band.left() + band.width()) * sx,
+                                               info.output_width);
+    // Counted before decoding: the columns may widen to whole blocks on both sides.
+    const qint64 widest = qint64(endColumn - firstColumn)
+                          + 2 * qint64(info.max_h_samp_factor) * info.min_DCT_scaled_size;
+    if (widest * (endRow - firstRow) * 4 > AllocationLimit) {
+        qCWarning(lcJpeg, "band of %lldx%u pixels is above the allocation limit", widest,
+                  endRow - firstRow);
+        return {};
+    }
+    jpeg_start_decompress(&info);
+    // A progressive picture was read whole just now; without its end marker there is no
+    // telling whether scans are missing.
+    const bool multiScan = jpeg_has_multiple_scans(&info);
+    if (s.error.dataRanOut || (multiScan && s.source.endOfFile))
+        return {};
+    JDIMENSION left = firstColumn, width = endColumn - firstColumn;
+    if (width < info.output_width)
+        jpeg_crop_scanline(&info, &left, &width);
+    s.image = QImage(int(width), int(endRow - firstRow), QImage::Format_RGB32);
+    if (s.image.isNull())
+        return {};
+    if (firstRow > 0)
+        jpeg_skip_scanlines(&info, firstRow);
+    while (info.output_scanline < endRow) {
+        JSAMPROW rows[16];
+        const JDIMENSION count = std::min<JDIMENSION>(16, endRow - info.output_scanline);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = s.image.scanLine(int(info.output_scanline - firstRow + i));
+        jpeg_read_scanlines(&info, rows, count);
+    }
+    if (info.output_scanline < info.output_height && !multiScan && !s.error.dataRanOut
+        && !(info.unread_marker == JPEG_EOI && !s.source.endOfFile)) {
+        // Stopped early: the rows below must be in the file too. The end marker after the
+        // data tells so cheaply; without one the last row is decoded to find out.
+        const off_t position = ::lseek(s.source.fd, 0, SEEK_CUR) - off_t(info.src->bytes_in_buffer);
+        if (s.source.endOfFile || !EndMarkerFollows(s.source.fd, position)) {
+            if (info.output_scanline + 1 < info.output_height)
+                jpeg_skip_scanlines(&info, info.output_height - 1 - info.output_scanline);
+            s.scratchRow.resize(std::size_t(info.output_width) * 4);
+            JSAMPROW row = s.scratchRow.data();
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+    }
+    if (s.error.dataRanOut) {
+        qCInfo(lcJpeg, "the data ends before the last scanline");
+        s.image = QImage();
+        return {};
+    }
+    jpeg_abort_decompress(&info);
+    if (source)
+        *source = QRectF(band.left() * sx - left, band.top() * sy - firstRow, band.width() * sx,
+                         band.height() * sy);
+    return std::exchange(s.image, QImage());
+}

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "platform/checkedfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace platform {
+
+CheckedSaveFile::CheckedSaveFile(const QString &path) : m_path(path) {}
+
+CheckedSaveFile::~CheckedSaveFile()
+{
+    Cancel();
+}
+
+bool CheckedSaveFile::Open()
+{
+    const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/');
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%08x.tmp", TemporaryPrefix, unsigned(random()));
+        m_temporary = QFile::encodeName(folder) + name;
+        m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      0600);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        m_temporary.clear();
+        return false;
+    }
+    m_failed = false;
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 CheckedSaveFile::writeData(const char *data, qint64 size)
+{
+    if (m_fd < 0 || m_failed)
+        return -1;
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            return -1;
+        }
+        done += n;
+    }
+    return done;
+}
+
+bool CheckedSaveFile::Finish()
+{
+    if (m_fd < 0)
+        return !m_failed && !m_temporary.isEmpty();
+    // Some file systems report a full disk only here (delayed allocation).
+    bool ok = !m_failed && ::fsync(m_fd) == 0;
+    ok = ::close(m_fd) == 0 && ok;
+    m_fd = -1;
+    QIODevice::close();
+    m_failed = !ok;
+    return ok;
+}
+
+bool CheckedSaveFile::Commit()
+{
+    const bool ok = Finish()
+                    && ::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) == 0;
+    if (!ok)
+        Cancel();
+    m_temporary.clear();
+    return ok;
+}
+
+void CheckedSaveFile::Cancel()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        QIODevice::close();
+    }
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+}
+
+bool WriteFileChecked(const QString &path, const QByteArray &bytes)
+{
+    CheckedSaveFile file(path);
+    if (!file.Open() || file.write(bytes) != bytes.size())
+        return false;
+    return file.Commit();
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+namespace platform {
+
+// Writes a file through a hidden temporary file in the same folder and puts it in place only
+// when every write, the sync to disk and the close succeeded, so a full disk or a lost
+// permission never leaves an empty or half file under the final name. (QSaveFile does not
+// report a failed flush of its last buffer on commit.) Nothing is buffered: a failed write is
+// known at once.
+class CheckedSaveFile : public QIODevice
+{
+public:
+    explicit CheckedSaveFile(const QString &path);
+    ~CheckedSaveFile() override;
+
+    // Creates the temporary file (owner-only); false when it cannot be created.
+    bool Open();
+    // Syncs and closes the temporary file; false when that, or any earlier write, failed.
+    bool Finish();
+    // Finish, then renames over the final name; false (and nothing changed under the final
+    // name) when any step failed.
+    bool Commit();
+    // Drops the temporary file.
+    void Cancel();
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    bool m_failed = false;
+};
+
+// Writes `bytes` as the whole content of `path` through a CheckedSaveFile.
+bool WriteFileChecked(const QString &path, const QByteArray &bytes);
+
+// The temporary names CheckedSaveFile makes start with this; leftovers of an interrupted run
+// are removed at start (RemoveLeftovers).
+inline constexpr char TemporaryPrefix[] = ".vorelt-";
+
+} // namespace platform
