@@ -6,18 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 #include <QWaitCondition>
 
 #include "core/strings.h"
+#include "engine/bmpwriter.h"
 #include "engine/browsergeometry.h"
-#include "engine/thumbnaildecode.h"
+#include "engine/fit.h"
 #include "engine/wallpaperdecode.h"
-#include "sources/archivelibrary.h"
+#include "platform/checkedfile.h"
+#include "sources/archivemember.h"
 
 Q_LOGGING_CATEGORY(lcThumbnails, "vorelt.thumbnails", QtWarningMsg)
 
@@ -69,35 +69,23 @@ bool UsableCacheFile(const QString &path)
     return info.isFile() && info.size() > 0;
 }
 
-// Extracts one member into the worker's own folder; the path of the copy, "" on failure.
-QString ExtractForThumbnail(const ThumbnailRequest &request)
+// The thumbnail of a picture file: the whole picture drawn onto 80 x 60.
+QImage DecodeThumbnail(const QString &path)
 {
-    // The library is one loaded object with one set of state behind it: one call at a time.
-    static std::mutex libraryMutex;
-    const QString folder = ThumbnailExtractFolder(request.workFolder, request.worker);
-    if (!QDir().mkpath(folder))
+    WallpaperPicture picture;
+    if (!picture.Open(path))
         return {};
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
-    const QString member = FileNamePart(request.name);
-    const QString target = folder + member;
-    QFile::remove(target);
-    const QString command = QStringLiteral("e -n ")
-                            + sources::QuoteArgument(request.folder + request.archiveName)
-                            + QLatin1Char(' ') + sources::QuoteArgument(folder) + QLatin1Char(' ')
-                            + sources::QuoteArgument(request.name);
-    int result = 0;
-    {
-        const std::lock_guard<std::mutex> guard(libraryMutex);
-        result = sources::ArchiveLibrary::Instance().Unlha(command);
-    }
-    if (result != 0 || !QFileInfo(target).isFile()) {
-        qCDebug(lcThumbnails) << "member not extracted:" << request.name << result;
-        QFile::remove(target);
+    FitResult whole;
+    whole.source = QRect(QPoint(0, 0), picture.Size());
+    whole.destination = QSize(ThumbnailWidth, ThumbnailHeight);
+    QImage image = DecodeWallpaperPicture(picture, whole);
+    if (image.isNull() || image.size() != whole.destination) {
+        qCDebug(lcThumbnails) << "no thumbnail of" << path;
         return {};
     }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return target;
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
 }
 
 } // namespace
@@ -107,64 +95,26 @@ QString ThumbnailCachePath(const QString &picturePath)
     return StripExtension(picturePath) + CacheSuffix;
 }
 
-QString ThumbnailExtractFolder(const QString &workFolder, int worker)
-{
-    return workFolder + QStringLiteral("thumbnail-") + QString::number(worker) + QLatin1Char('/');
-}
-
 QImage MakeThumbnail(const QString &source)
 {
-    if (!QFileInfo(source).isFile())
-        return {};
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format.isEmpty() || !file.seek(0) || !PictureIsComplete(file, format) || !file.seek(0))
-        return {};
-    reader.setDevice(&file);
-    reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
-    if (format == "jpeg" || format == "jpg") {
-        // The decoder's own M/8 scaling does most of the shrinking.
-        const QSize reduced = ThumbnailDecodeSize(size);
-        if (reduced.isValid() && reduced != size)
-            reader.setScaledSize(reduced);
-    }
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        qCDebug(lcThumbnails) << "picture not decoded:" << source << reader.errorString();
-        return {};
-    }
-    return StretchToThumbnail(picture);
+    return DecodeThumbnail(source);
 }
 
 QImage ReadThumbnailCache(const QString &path)
 {
-    if (!UsableCacheFile(path))
-        return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        qCDebug(lcThumbnails) << "cache file not readable:" << path;
-        return {};
-    }
-    return StretchToThumbnail(picture);
+    return UsableCacheFile(path) ? DecodeThumbnail(path) : QImage();
 }
 
 bool WriteThumbnailCache(const QImage &thumbnail, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    platform::CheckedSaveFile file(path);
+    if (!file.Open())
         return false;
-    if (!thumbnail.convertToFormat(QImage::Format_RGB888).save(&file, "BMP")) {
-        file.cancelWriting();
+    if (!WriteBmp24(file, thumbnail.convertToFormat(QImage::Format_RGB32))) {
+        file.Cancel();
         return false;
     }
-    return file.commit();
+    return file.Commit();
 }
 
 QImage LoadThumbnail(const ThumbnailRequest &request)
@@ -183,12 +133,16 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
 
     QImage thumbnail;
     if (request.isArchive) {
-        const QString extracted = ExtractForThumbnail(request);
-        if (!extracted.isEmpty()) {
-            thumbnail = MakeThumbnail(extracted);
-            QFile::remove(extracted);
-        }
-        QDir().rmdir(ThumbnailExtractFolder(request.workFolder, request.worker));
+        // The library is one loaded object with one set of state behind it: one call at a
+        // time. Each worker extracts into a folder of its own; the copy goes with `member`.
+        static std::mutex libraryMutex;
+        std::unique_lock<std::mutex> guard(libraryMutex);
+        const sources::ExtractedMember member(
+            request.folder + request.archiveName, request.name, request.workFolder,
+            QStringLiteral("thumbnails-") + QString::number(request.worker));
+        guard.unlock();
+        if (!member.Path().isEmpty())
+            thumbnail = MakeThumbnail(member.Path());
     } else {
         thumbnail = MakeThumbnail(path);
     }

@@ -11,7 +11,7 @@
 QString ThumbnailCachePath(const QString &picturePath);
 
 // The whole picture stretched to 80 x 60 (its proportions are not kept), decoded at a reduced
-// scale where the decoder can. Null when the file is not a complete picture.
+// scale where the decoder can. Null when the file is not a complete raster picture.
 QImage MakeThumbnail(const QString &source);
 
 // A cache file as shown: any picture the decoder accepts, stretched to 80 x 60. Null for a
@@ -39,6 +39,3 @@ struct ThumbnailRequest
 // file is deleted and nothing is written. A picture that cannot be made gives a null image and
 // leaves no cache file. An extracted archive member is deleted again.
 QImage LoadThumbnail(const ThumbnailRequest &request);
-
-// The private folder in which worker `worker` extracts archive members.
-QString ThumbnailExtractFolder(const QString &workFolder, int worker);

@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include "engine/browsergeometry.h"
-#include "engine/thumbnaildecode.h"
 
 Q_DECLARE_METATYPE(SelectionKey)
 
@@ -215,24 +214,6 @@ private Q_SLOTS:
     {
         QFETCH(double, stored);
         QTEST(PlacementFromStored(stored), "placement");
-    }
-
-    void decodeSize_data()
-    {
-        QTest::addColumn<QSize>("picture");
-        QTest::addColumn<QSize>("decoded");
-        // M/8 with the smallest M that keeps 80 x 60, rounded up.
-        QTest::newRow("6000 x 4000 at 1/8") << QSize(6000, 4000) << QSize(750, 500);
-        QTest::newRow("1920 x 1080 at 1/8") << QSize(1920, 1080) << QSize(240, 135);
-        QTest::newRow("640 x 480 at 1/8 is exact") << QSize(640, 480) << QSize(80, 60);
-        QTest::newRow("100 x 100 at 7/8") << QSize(100, 100) << QSize(88, 88);
-        QTest::newRow("tall 60 x 4000 stays") << QSize(60, 4000) << QSize(60, 4000);
-        QTest::newRow("small stays") << QSize(40, 30) << QSize(40, 30);
-    }
-    void decodeSize()
-    {
-        QFETCH(QSize, picture);
-        QTEST(ThumbnailDecodeSize(picture), "decoded");
     }
 };
 

@@ -126,7 +126,7 @@ private Q_SLOTS:
         const ThumbnailRequest request = folderRequest(folder, "bad.jpg", true);
         QVERIFY(LoadThumbnail(request).isNull());
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"bad.jpg"});
-        QCOMPARE(QDir(request.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(testutils::filesBelow(request.workFolder),
                  QStringList{});
     }
 
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(LoadThumbnail(request).isNull());
         QVERIFY(!QFile::exists(folder + "broken.TMN"));
         QVERIFY(!QFile::exists(folder + "absent.TMN"));
-        QCOMPARE(QDir(request.workFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(testutils::filesBelow(request.workFolder),
                  QStringList{});
     }
 

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(loadedCount(*window), 3);
         QVERIFY(!QFile::exists(folder + "bad.TMN"));
         QVERIFY(host.messages.critical.isEmpty() && host.messages.warning.isEmpty());
-        QCOMPARE(QDir(host.state.WorkFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+        QCOMPARE(testutils::filesBelow(host.state.WorkFolder), QStringList{});
         delete window;
     }
 
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(window->ThumbnailCount(), 3);
         QCOMPARE(loadedCount(*window), 3);
         QCOMPARE(window->Entries()[0].image.pixelColor(40, 30), QColor(Qt::magenta));
-        QCOMPARE(QDir(host.state.WorkFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(testutils::filesBelow(host.state.WorkFolder),
                  QStringList{});
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"pics.lzh"});
         delete window;
