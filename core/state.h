@@ -13,8 +13,6 @@ struct PictureEntry
     std::uint32_t attributes = 0;
     // File times: 100 ns units since 1601-01-01 UTC. For an archive member lastWriteTime
     // holds the member's DOS date word in the high 32 bits and its DOS time word in the low.
-    std::uint64_t creationTime = 0;
-    std::uint64_t lastAccessTime = 0;
     std::uint64_t lastWriteTime = 0;
     std::uint64_t size = 0;
     // The file name without folder (for an archive member, its path as the archive lists it).

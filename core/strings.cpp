@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/strings.h"
 
+#include <algorithm>
+
 QString FileNamePart(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -10,6 +12,25 @@ QString StripExtension(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.left(dot);
+}
+
+namespace {
+constexpr qsizetype ExtensionLength = 4; // "." and three letters
+} // namespace
+
+QString NameWithoutExtension(const QString &name)
+{
+    return name.left(std::max<qsizetype>(0, name.size() - ExtensionLength));
+}
+
+QString NameExtension(const QString &name)
+{
+    return name.right(ExtensionLength);
+}
+
+QString WallpaperTip(const QString &caption)
+{
+    return QStringLiteral("壁紙： ") + caption;
 }
 
 QString EscapeAmpersands(const QString &text)

@@ -85,7 +85,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     // The data folder may have been removed while the program runs.
     if (!platform::MakePrivateFolder(m_state.WorkFolder))
         qCWarning(lcEngine) << "cannot make the work folder" << m_state.WorkFolder;
-    const QString conversion = m_state.WorkFolder + WithoutLast(FileNamePart(path), 4) + ConversionSuffix;
+    const QString conversion = m_state.WorkFolder + NameWithoutExtension(FileNamePart(path)) + ConversionSuffix;
     const bool fit = FitToScreenSetting();
     const QSize screen = platform::ScreenSize();
     const bool isBmp = path.right(3).toUpper() == QLatin1String("BMP");
@@ -137,8 +137,8 @@ void WallpaperEngine::ShowName(const QString &path)
         m_listener.WallpaperShown(QString(), platform::ApplicationTitle());
         return;
     }
-    const QString caption = EscapeAmpersands(WithoutLast(FileNamePart(path), 4));
-    m_listener.WallpaperShown(caption, QStringLiteral("壁紙： ") + caption);
+    const QString caption = EscapeAmpersands(NameWithoutExtension(FileNamePart(path)));
+    m_listener.WallpaperShown(caption, WallpaperTip(caption));
 }
 
 WorkArea GetWorkArea()

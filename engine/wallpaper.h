@@ -11,7 +11,7 @@ class WallpaperListener
 public:
     virtual ~WallpaperListener() = default;
     // lbName's caption (ampersands already doubled; "" when no wallpaper is shown) and the
-    // tray tip ("壁紙： " + caption, or the application title).
+    // tray tip (WallpaperTip(caption), or the application title).
     virtual void WallpaperShown(const QString &caption, const QString &trayTip) = 0;
     // Every application switches the periodic timer (Timer1) on.
     virtual void EnableTimer() = 0;

@@ -87,7 +87,6 @@ void ListFolder(SharedState &state)
             continue;
         PictureEntry picture;
         picture.lastWriteTime = FileTimeFrom(info.st_mtim);
-        picture.lastAccessTime = FileTimeFrom(info.st_atim);
         picture.size = static_cast<std::uint64_t>(info.st_size);
         picture.name = std::move(name);
         for (std::size_t k = 0; k + 1 < matching.size(); ++k)

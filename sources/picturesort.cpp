@@ -10,9 +10,9 @@
 
 namespace {
 
-// The comb sort the picture list has always used. Its treatment of equal keys (never
-// exchanged, but moved past by the gapped passes) decides where pictures with the same name
-// or time end up, so it is kept exactly: gap / 1.3, 9 and 10 become 11, done after a pass
+// The comb sort of the picture list. Its treatment of equal keys (never exchanged, but moved
+// past by the gapped passes) decides where pictures with the same name or time end up, so its
+// steps are fixed: gap / 1.3, 9 and 10 become 11, done after a pass
 // with gap 1 that exchanged nothing.
 template <typename Key, typename Greater>
 void CombSort(std::vector<Key> &keys, Greater greater)

@@ -81,12 +81,35 @@ private Q_SLOTS:
         QCOMPARE(UnescapeAmpersands(caption), expected);
     }
 
+    void nameParts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("jpg") << "sea.jpg" << "sea" << ".jpg";
+        QTest::newRow("japanese") << "海の絵.gif" << "海の絵" << ".gif";
+        QTest::newRow("two dots") << "a.b.bmp" << "a.b" << ".bmp";
+        QTest::newRow("four-letter extension") << "x.jpeg" << "x." << "jpeg";
+        QTest::newRow("shorter than four") << "a.b" << "" << "a.b";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+    void nameParts()
+    {
+        QFETCH(QString, name);
+        QTEST(NameWithoutExtension(name), "shown");
+        QTEST(NameExtension(name), "extension");
+    }
+
+    void wallpaperTip() { QCOMPARE(WallpaperTip(QStringLiteral("a&&b")), QStringLiteral("壁紙： a&&b")); }
+
     void escapeRoundTripRandom()
     {
         // Texts rich in "&" and in characters outside Latin-1 and the BMP.
         const QList<char32_t> alphabet = {U'&', U'&', U'a', U'Z', U' ', U'.', U'/', U'海',
                                           U'\u3000', U'\U0001F600', U'\0'};
-        auto *rng = QRandomGenerator::global();
+        // Seeded: a failing text comes back on every run.
+        QRandomGenerator generator(20261213);
+        auto *rng = &generator;
         for (int round = 0; round < 5000; ++round) {
             QString text;
             const int length = int(rng->bounded(0, 24));

@@ -149,7 +149,7 @@ private:
     QString m_pics;
     QString m_mount;
 
-    // The screen of tests/engine/screen-1280x1024.json, in device pixels at any scale factor.
+    // The screen of tests/screen-1280x1024.json, in device pixels at any scale factor.
     QSize Screen() const { return QSize(1280, 1024); }
 
     // A wallpaper set before the case under test: the profile names it, its conversion

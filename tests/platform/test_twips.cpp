@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 
 #include "platform/twips.h"
@@ -9,12 +8,13 @@ class TestTwips : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // On the 96-DPI test screen (tests/screen-1280x1024.json).
     void fromScreenDpi()
     {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        QVERIFY(screen);
-        QCOMPARE(platform::TwipsPerPixelX(), 1440.0 / screen->logicalDotsPerInchX());
-        QCOMPARE(platform::TwipsPerPixelY(), 1440.0 / screen->logicalDotsPerInchY());
+        QCOMPARE(platform::TwipsPerPixelX(), 15.0);
+        QCOMPARE(platform::TwipsPerPixelY(), 15.0);
+        QCOMPARE(platform::TwipsSize(5220, 2880), QSize(348, 192));
+        QCOMPARE(platform::TwipsRect(1845, 1830, 22.5, 7), QRect(123, 122, 2, 0));
     }
 
     void conversion_data()

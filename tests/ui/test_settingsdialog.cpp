@@ -340,17 +340,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QRectF>("place");
         QTest::addColumn<QString>("description");
+        QTest::addColumn<QRect>("pixels"); // at 96 DPI, 15 twips a pixel, rounded
         QTest::newRow("no fitting") << false << true << 0 << QRectF(4524, 421.5, 792, 1032)
-                                    << "壁紙は元のサイズのまま表示されます";
+                                    << "壁紙は元のサイズのまま表示されます" << QRect(302, 28, 53, 69);
         QTest::newRow("no fitting, other options kept") << false << false << 1 << QRectF(4524, 421.5, 792, 1032)
-                                                        << "壁紙は元のサイズのまま表示されます";
+                                                        << "壁紙は元のサイズのまま表示されます"
+                                                        << QRect(302, 28, 53, 69);
         QTest::newRow("distorted") << true << false << 1 << QRectF(4425, 585, 990, 705)
-                                   << "壁紙は画面のサイズにちょうど合うように変形されます";
-        QTest::newRow("whole picture") << true << true << 0
-                                       << QRectF(4425 + (990 - 705 * 990 / 1290.0) / 2, 585, 705 * 990 / 1290.0, 705)
-                                       << "壁紙は画面内に全て収まるように拡大・縮小されます";
+                                   << "壁紙は画面のサイズにちょうど合うように変形されます"
+                                   << QRect(295, 39, 66, 47);
+        // About 4649.5, 585, 541.05 x 705: empty strips left and right.
+        QTest::newRow("whole picture") << true << true << 0 << QRectF(4649.48, 585, 541.05, 705)
+                                       << "壁紙は画面内に全て収まるように拡大・縮小されます"
+                                       << QRect(310, 39, 36, 47);
         QTest::newRow("cover") << true << true << 1 << QRectF(4425, 292.5, 990, 1290)
-                               << "壁紙は画面全てを覆うように拡大・縮小されます";
+                               << "壁紙は画面全てを覆うように拡大・縮小されます" << QRect(295, 20, 66, 86);
     }
     void previewSample()
     {
@@ -359,10 +363,16 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(QRectF, place);
         QFETCH(QString, description);
+        QFETCH(QRect, pixels);
+        // Places to a hundredth of a twip.
+        const auto near = [](const QRectF &a, const QRectF &b) {
+            return qAbs(a.left() - b.left()) < 0.01 && qAbs(a.top() - b.top()) < 0.01
+                   && qAbs(a.width() - b.width()) < 0.01 && qAbs(a.height() - b.height()) < 0.01;
+        };
 
         const fitpreview::Sample sample = fitpreview::ComputeSample(
             fitpreview::ModeFor(fit, proportional, mode), QSizeF(990, 1290), 15, 15);
-        QCOMPARE(sample.place, place);
+        QVERIFY2(near(sample.place, place), qPrintable(QDebug::toString(sample.place)));
         QCOMPARE(sample.description, description);
 
         // The dialog at 96 DPI (15 twips per pixel) puts its sample there too.
@@ -370,11 +380,9 @@ private Q_SLOTS:
         dialog->opFitMode[mode]->setChecked(true);
         dialog->ckProportional->setChecked(proportional);
         dialog->ckFitToScreen->setChecked(fit);
-        QCOMPARE(dialog->SampleTwips(), place);
+        QVERIFY(near(dialog->SampleTwips(), place));
         QCOMPARE(dialog->imSampleImage->toolTip(), description);
-        QCOMPARE(dialog->imSampleImage->geometry(),
-                 QRect(qRound(place.left() / 15), qRound(place.top() / 15),
-                       qRound(place.width() / 15), qRound(place.height() / 15)));
+        QCOMPARE(dialog->imSampleImage->geometry(), pixels);
         QVERIFY(dialog->imSampleImage->isVisibleTo(dialog.get()));
     }
 

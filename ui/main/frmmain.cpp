@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/settings.h"
 #include "core/strings.h"
@@ -223,7 +224,7 @@ void frmMain::Form_Activate()
         m_browser->close();
     ckPeriodicChange->setChecked(PeriodicChangeSetting());
     SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
-    cSysTray1->setTraytip(QStringLiteral("壁紙： ") + m_nameCaption);
+    cSysTray1->setTraytip(WallpaperTip(m_nameCaption));
 }
 
 // The caption keeps its "&" doubled, as every caption of a name does; a label shows text
@@ -254,19 +255,28 @@ void frmMain::ShowMainWindow()
         return;
 
     PlaceInWorkArea();
-    const QSize placedFrame = frameGeometry().size();
+    m_placedFrame = frameGeometry().size();
     if (isVisible()) {
         raise();
         activateWindow();
     } else {
         show();
+        windowHandle()->installEventFilter(this); // once: a filter is never installed twice
     }
-    QCoreApplication::processEvents();
-    // The window frame is known only once the window is shown.
-    if (frameGeometry().size() != placedFrame)
-        PlaceInWorkArea();
     if (isVisible() && isEnabled())
         btChangeNow->setFocus();
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window manager has framed the window by the time it is exposed: place it again by
+    // its whole frame, so the frame, not the client area, meets the work area's corner.
+    if (watched == windowHandle() && event->type() == QEvent::Expose
+        && frameGeometry().size() != m_placedFrame) {
+        PlaceInWorkArea();
+        m_placedFrame = frameGeometry().size();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Bottom right of the work area; at its top or left edge when the task bar lies there.

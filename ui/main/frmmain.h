@@ -130,6 +130,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateControls();
@@ -149,4 +150,6 @@ private:
     bool m_started = false;
     QString m_nameCaption;
     QPointer<frmThumbnail> m_browser;
+    // The frame size the window was last placed by (the frame is known once it is shown).
+    QSize m_placedFrame;
 };

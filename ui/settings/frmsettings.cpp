@@ -91,7 +91,6 @@ void frmSettings::Load()
 
     m_sampleWidth = fitpreview::SampleImageTwips.width();
     m_sampleHeight = fitpreview::SampleImageTwips.height();
-    // Qt draws in true colour everywhere: no palette to take from the sample.
 
     lbAbout->setText(platform::ApplicationTitle() + QStringLiteral("\n(Ver.")
                      + QString::number(VORELT_VERSION_MAJOR) + QLatin1Char('.')

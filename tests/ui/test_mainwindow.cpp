@@ -23,7 +23,7 @@
 
 using namespace mainfixtures;
 
-class MainWindowTest : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -54,8 +54,9 @@ private Q_SLOTS:
         QVERIFY(!window.State().SettingsOpen);
         QVERIFY(window.cSysTray1->intray());
 
+        // Placed again once the window is framed on the screen.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(window.frameGeometry().bottomRight(), area.bottomRight());
+        QTRY_COMPARE(window.frameGeometry().bottomRight(), area.bottomRight());
     }
 
     void laterStartStaysHidden()
@@ -239,6 +240,7 @@ private Q_SLOTS:
     {
         frmMain window;
         QVERIFY(window.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_VERIFY(!window.isVisible());
     }
@@ -309,5 +311,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
-#include "main_window_test.moc"
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -71,7 +71,7 @@ QImage grabWithFrame(QPoint at)
 
 } // namespace
 
-class BrowserTest : public QObject
+class TestBrowserE2e : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -143,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(BrowserTest)
-#include "browser_test.moc"
+QTEST_MAIN(TestBrowserE2e)
+#include "test_browser_e2e.moc"

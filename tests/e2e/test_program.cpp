@@ -71,7 +71,7 @@ QRect cropAround(const QRect &rect, int margin, const QSize &screen)
 
 } // namespace
 
-class ProgramTest : public QObject
+class TestProgram : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -319,5 +319,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ProgramTest)
-#include "program_test.moc"
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"

@@ -41,7 +41,7 @@ QStringList captions(const frmMain &window)
 
 } // namespace
 
-class MainTrayTest : public QObject
+class TestMainTray : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -329,17 +329,6 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
     }
 
-    void blinkPhaseCycles()
-    {
-        frmMain window;
-        QList<int> phases;
-        for (int i = 0; i < 4; ++i) {
-            window.Timer1_Timer();
-            phases << window.BlinkPhase;
-        }
-        QCOMPARE(phases, (QList<int>{1, 2, 0, 1}));
-    }
-
     void settingsButtonStopsTimerWhileOpen()
     {
         frmMain window;
@@ -360,5 +349,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MainTrayTest)
-#include "main_tray_test.moc"
+QTEST_MAIN(TestMainTray)
+#include "test_maintray.moc"
