@@ -219,8 +219,9 @@ void frmMain::changeEvent(QEvent *event)
 
 void frmMain::Form_Activate()
 {
-    // The two windows are never used together.
-    if (m_browser)
+    // The two windows are never used together. An activation that arrives after the browser
+    // has already hidden this window again is stale and leaves the browser open.
+    if (m_browser && isVisible())
         m_browser->close();
     ckPeriodicChange->setChecked(PeriodicChangeSetting());
     SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
