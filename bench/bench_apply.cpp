@@ -69,7 +69,7 @@ int Apply(const QStringList &args)
     engine.ApplyWallpaper(path);
     const double ms = timer.nsecsElapsed() / 1e6;
     const long peakKb = StatusKb("VmHWM");
-    std::printf("backend=%s\n", qPrintable(platform::DetectDesktopBackend()));
+    std::printf("backend=%s\n", qPrintable(platform::DesktopKindName(platform::DetectDesktop().kind)));
     std::printf("shown=%s\n", listener.caption.isEmpty() ? "no" : "yes");
     std::printf("start_kb=%ld\npeak_kb=%ld\npeak_above_start_kb=%ld\n", startKb, peakKb,
                 peakKb - startKb);

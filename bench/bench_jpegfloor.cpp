@@ -11,7 +11,7 @@
 
 #include "benchcommand.h"
 #include "engine/fit.h"
-#include "engine/jpegband.h"
+#include "engine/wallpaperdecode.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int JpegFloor(const QStringList &args)
     jpeg_read_header(&info, TRUE);
     const QSize size(int(info.image_width), int(info.image_height));
     const FitResult fit = ComputeFitFromSettings(size, screen);
-    info.scale_num = unsigned(JpegScaleFor(fit.source.size(), fit.destination));
+    info.scale_num = unsigned(JpegScaleEighths(fit.source.size(), fit.destination));
     info.scale_denom = 8;
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);

@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: MIT
-# vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e|screenshot
-#                 [TIMEOUT s] [DEPENDS targets built before the test runs] [ARGS test arguments])
-#   unit:   no display at all
-#   widget: Qt's offscreen platform
-#   e2e:    a private Xvfb with the trayer tray host (tests/run-e2e.sh)
+# vorelt_add_test(NAME n SOURCES a.cpp ... LIBS ... LABEL unit|widget|e2e|desktop|screenshot
+#                 [TIMEOUT s] [DEPENDS targets built before the test runs] [ARGS test arguments]
+#                 [SESSION script])
+#   unit:    no display at all
+#   widget:  Qt's offscreen platform
+#   e2e:     a private Xvfb with the trayer tray host (tests/run-e2e.sh)
+#   desktop: as e2e, inside a real desktop component that SESSION starts (tests/desktop/);
+#            exit status 77 means skipped (the desktop's packages are missing)
 # Every test runs in a sandbox HOME with its own XDG folders (tests/sandbox.sh).
 set(VORELT_TEST_OUTPUT ${CMAKE_BINARY_DIR}/test-output)
 function(vorelt_add_test)
-    cmake_parse_arguments(ARG "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;LABEL;TIMEOUT;SESSION" "SOURCES;LIBS;ARGS;DEPENDS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -22,17 +25,17 @@ function(vorelt_add_test)
         VORELT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VORELT_BINARY_DIR="${CMAKE_BINARY_DIR}"
         VORELT_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-    if(ARG_LABEL STREQUAL "e2e")
+    if(ARG_LABEL STREQUAL "e2e" OR ARG_LABEL STREQUAL "desktop")
         set(runner ${PROJECT_SOURCE_DIR}/tests/run-e2e.sh)
     else()
         set(runner ${PROJECT_SOURCE_DIR}/tests/sandbox.sh)
     endif()
     add_test(NAME ${ARG_NAME}
-        COMMAND ${runner} ${VORELT_TEST_OUTPUT}/${ARG_NAME} $<TARGET_FILE:${ARG_NAME}> ${ARG_ARGS})
+        COMMAND ${runner} ${VORELT_TEST_OUTPUT}/${ARG_NAME} ${ARG_SESSION} $<TARGET_FILE:${ARG_NAME}> ${ARG_ARGS})
     set(env "QT_QPA_PLATFORM=offscreen")
-    if(ARG_LABEL STREQUAL "e2e")
+    if(ARG_LABEL STREQUAL "e2e" OR ARG_LABEL STREQUAL "desktop")
         set(env "QT_QPA_PLATFORM=xcb")
     endif()
     set_tests_properties(${ARG_NAME} PROPERTIES
-        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+        LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" SKIP_RETURN_CODE 77)
 endfunction()

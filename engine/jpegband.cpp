@@ -2,18 +2,15 @@
 #include "engine/jpegband.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QIODevice>
 
-#include <QFile>
-#include <QLoggingCategory>
+#include "engine/logging.h"
+#include "engine/wallpaperdecode.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -21,8 +18,6 @@
 // clang-format on
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcJpeg, "vorelt.wallpaper.jpeg", QtCriticalMsg)
 
 // Pictures that would need more than this are refused before anything is decoded.
 constexpr qint64 AllocationLimit = qint64(256) << 20;
@@ -42,7 +37,7 @@ struct ErrorManager
 {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
-    qCWarning(lcJpeg, "%s", text);
+    qCWarning(lcEngine, "%s", text);
     std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
 }
 
@@ -57,7 +52,7 @@ void EmitMessage(j_common_ptr info, int level)
 struct SourceManager
 {
     jpeg_source_mgr pub; // first: libjpeg hands back a pointer to it
-    int fd = -1;
+    QIODevice *device = nullptr;
     bool endOfFile = false; // the data ended and an end marker was made up
     std::vector<JOCTET> buffer = std::vector<JOCTET>(ChunkSize);
 };
@@ -67,21 +62,13 @@ SourceManager &Source(j_decompress_ptr info)
     return *reinterpret_cast<SourceManager *>(info->src);
 }
 
-ssize_t ReadSome(int fd, void *to, std::size_t size)
-{
-    ssize_t n;
-    do
-        n = ::read(fd, to, size);
-    while (n < 0 && errno == EINTR);
-    return n;
-}
-
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr info)
 {
     SourceManager &source = Source(info);
-    ssize_t n = ReadSome(source.fd, source.buffer.data(), source.buffer.size());
+    qint64 n = source.device->read(reinterpret_cast<char *>(source.buffer.data()),
+                                   qint64(source.buffer.size()));
     if (n <= 0) {
         // Like libjpeg's own file source: an end marker ends the data; whether the picture
         // was complete by then is judged from what the decoder had to fill in.
@@ -106,10 +93,9 @@ void SkipInputData(j_decompress_ptr info, long count)
         return;
     }
     // Segments the decoder does not use (thumbnails, metadata) are not read at all.
-    const off_t rest = off_t(count) - off_t(source.pub.bytes_in_buffer);
+    const qint64 rest = qint64(count) - qint64(source.pub.bytes_in_buffer);
     source.pub.bytes_in_buffer = 0;
-    if (::lseek(source.fd, rest, SEEK_CUR) < 0)
-        source.endOfFile = true;
+    source.device->skip(rest); // past the end, the next read finds nothing
 }
 
 void TermSource(j_decompress_ptr) {}
@@ -117,59 +103,54 @@ void TermSource(j_decompress_ptr) {}
 // Whether the file holds an end-of-picture marker after `offset`, a position inside or after
 // the entropy-coded data. Stuffed bytes and restart markers belong to the data; other
 // segments are stepped over whole.
-bool EndMarkerFollows(int fd, off_t offset)
+bool EndMarkerFollows(QIODevice &device, qint64 offset)
 {
-    std::vector<unsigned char> chunk(ChunkSize);
-    ssize_t size = 0, at = 0;
+    const qint64 resume = device.pos();
+    if (!device.seek(offset))
+        return false;
+    std::vector<char> chunk(ChunkSize);
+    qint64 size = 0, at = 0;
     auto next = [&]() -> int {
         if (at == size) {
-            do
-                size = ::pread(fd, chunk.data(), chunk.size(), offset);
-            while (size < 0 && errno == EINTR);
+            size = device.read(chunk.data(), qint64(chunk.size()));
             if (size <= 0)
                 return -1;
-            offset += size;
             at = 0;
         }
-        return chunk[std::size_t(at++)];
+        return static_cast<unsigned char>(chunk[std::size_t(at++)]);
     };
-    for (;;) {
-        int byte = next();
-        while (byte >= 0 && byte != 0xff)
-            byte = next();
-        if (byte < 0)
-            return false;
-        int marker = next();
-        while (marker == 0xff)
-            marker = next();
-        if (marker < 0)
-            return false;
-        if (marker == JPEG_EOI)
-            return true;
-        if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
-            continue;
-        const int high = next(), low = next();
-        if (high < 0 || low < 0)
-            return false;
-        const int length = (high << 8) | low;
-        if (length < 2)
-            return false;
-        for (int i = 2; i < length; ++i)
-            if (next() < 0)
+    const auto found = [&]() {
+        for (;;) {
+            int byte = next();
+            while (byte >= 0 && byte != 0xff)
+                byte = next();
+            if (byte < 0)
                 return false;
-    }
+            int marker = next();
+            while (marker == 0xff)
+                marker = next();
+            if (marker < 0)
+                return false;
+            if (marker == JPEG_EOI)
+                return true;
+            if (marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
+                continue;
+            const int high = next(), low = next();
+            if (high < 0 || low < 0)
+                return false;
+            const int length = (high << 8) | low;
+            if (length < 2)
+                return false;
+            for (int i = 2; i < length; ++i)
+                if (next() < 0)
+                    return false;
+        }
+    }();
+    // The decoder may go on reading where it stopped.
+    return device.seek(resume) && found;
 }
 
 } // namespace
-
-int JpegScaleFor(QSize band, QSize target)
-{
-    int m = 1;
-    while (m < 8 && (qint64(band.width()) * m < qint64(target.width()) * 8
-                     || qint64(band.height()) * m < qint64(target.height()) * 8))
-        ++m;
-    return m;
-}
 
 struct JpegBandDecoder::State
 {
@@ -185,8 +166,6 @@ struct JpegBandDecoder::State
     {
         if (created)
             jpeg_destroy_decompress(&info);
-        if (source.fd >= 0)
-            ::close(source.fd);
     }
 };
 
@@ -194,19 +173,14 @@ JpegBandDecoder::JpegBandDecoder() : m_state(std::make_unique<State>()) {}
 
 JpegBandDecoder::~JpegBandDecoder() = default;
 
-JpegBandDecoder::Status JpegBandDecoder::Open(const QString &path)
+JpegBandDecoder::Status JpegBandDecoder::Open(QIODevice &device)
 {
     State &s = *m_state;
-    if (s.source.fd >= 0 || s.created)
+    if (s.source.device || s.created)
         return Status::Refused;
-    // Not blocking on a pipe or device that only looks like a picture; only regular files.
-    s.source.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status;
-    if (s.source.fd < 0 || ::fstat(s.source.fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return Status::Refused;
-    unsigned char magic[3] = {};
-    if (::pread(s.source.fd, magic, 3, 0) != 3 || magic[0] != 0xff || magic[1] != 0xd8
-        || magic[2] != 0xff)
+    s.source.device = &device;
+    const QByteArray magic = device.peek(3);
+    if (magic.size() != 3 || magic != QByteArray("\xff\xd8\xff", 3))
         return Status::NotHandled;
 
     s.info.err = jpeg_std_error(&s.error.pub);
@@ -254,7 +228,7 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
         return {};
     s.ready = false;
     jpeg_decompress_struct &info = s.info;
-    info.scale_num = unsigned(JpegScaleFor(band.size(), target));
+    info.scale_num = unsigned(JpegScaleEighths(band.size(), target));
     info.scale_denom = 8;
     info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     if (setjmp(s.error.jump)) {
@@ -277,7 +251,7 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
     const qint64 widest = qint64(endColumn - firstColumn)
                           + 2 * qint64(info.max_h_samp_factor) * info.min_DCT_scaled_size;
     if (widest * (endRow - firstRow) * 4 > AllocationLimit) {
-        qCWarning(lcJpeg, "band of %lldx%u pixels is above the allocation limit", widest,
+        qCWarning(lcEngine, "band of %lldx%u pixels is above the allocation limit", widest,
                   endRow - firstRow);
         return {};
     }
@@ -293,6 +267,12 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
     s.image = QImage(int(width), int(endRow - firstRow), QImage::Format_RGB32);
     if (s.image.isNull())
         return {};
+    // The resolution the file states, as Qt's reader takes it (the BMP header carries it).
+    if (info.density_unit == 1 || info.density_unit == 2) {
+        const double perMeter = info.density_unit == 1 ? 100.0 / 2.54 : 100.0;
+        s.image.setDotsPerMeterX(int(perMeter * info.X_density));
+        s.image.setDotsPerMeterY(int(perMeter * info.Y_density));
+    }
     if (firstRow > 0)
         jpeg_skip_scanlines(&info, firstRow);
     while (info.output_scanline < endRow) {
@@ -306,8 +286,8 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
         && !(info.unread_marker == JPEG_EOI && !s.source.endOfFile)) {
         // Stopped early: the rows below must be in the file too. The end marker after the
         // data tells so cheaply; without one the last row is decoded to find out.
-        const off_t position = ::lseek(s.source.fd, 0, SEEK_CUR) - off_t(info.src->bytes_in_buffer);
-        if (s.source.endOfFile || !EndMarkerFollows(s.source.fd, position)) {
+        const qint64 position = s.source.device->pos() - qint64(info.src->bytes_in_buffer);
+        if (s.source.endOfFile || !EndMarkerFollows(*s.source.device, position)) {
             if (info.output_scanline + 1 < info.output_height)
                 jpeg_skip_scanlines(&info, info.output_height - 1 - info.output_scanline);
             s.scratchRow.resize(std::size_t(info.output_width) * 4);
@@ -316,7 +296,7 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
         }
     }
     if (s.error.dataRanOut) {
-        qCInfo(lcJpeg, "the data ends before the last scanline");
+        qCInfo(lcEngine, "the data ends before the last scanline");
         s.image = QImage();
         return {};
     }

@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "engine/bmpwriter.h"
 #include "engine/fit.h"
 #include "engine/logging.h"
 #include "engine/wallpaperdecode.h"
@@ -18,8 +19,6 @@
 #include "platform/winini.h"
 #include "sources/archivemember.h"
 
-Q_LOGGING_CATEGORY(lcEngine, "vorelt.engine", QtCriticalMsg)
-
 namespace {
 
 const QString ConversionSuffix = QStringLiteral(".~$~");
@@ -28,6 +27,14 @@ const QString ConversionSuffix = QStringLiteral(".~$~");
 QString WithoutLast(const QString &text, qsizetype count)
 {
     return text.left(std::max<qsizetype>(0, text.size() - count));
+}
+
+// 32-bit pictures are converted a strip of rows at a time, with no second copy; palette
+// ones by Qt's writer.
+bool WriteBmp(QIODevice &out, const QImage &picture)
+{
+    return picture.format() == QImage::Format_RGB32 ? WriteBmp24(out, picture)
+                                                    : picture.save(&out, "BMP");
 }
 
 void DeleteConversionFiles(const QString &workFolder, const QString &keep)
@@ -44,8 +51,11 @@ void DeleteConversionFiles(const QString &workFolder, const QString &keep)
 
 } // namespace
 
-WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener)
-    : m_state(state), m_listener(listener)
+WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener,
+                                 std::unique_ptr<platform::DesktopService> desktop)
+    : m_state(state),
+      m_listener(listener),
+      m_desktop(desktop ? std::move(desktop) : platform::DesktopService::ForSession())
 {
 }
 
@@ -77,7 +87,7 @@ void WallpaperEngine::SetWallpaper(const QString &path)
 void WallpaperEngine::ApplyWallpaper(const QString &path)
 {
     if (path.isEmpty()) {
-        if (platform::SetDeskWallpaper(QStringLiteral(" ")))
+        if (m_desktop->SetDeskWallpaper(QStringLiteral(" ")))
             ShowName(QString());
         m_listener.EnableTimer();
         return;
@@ -112,7 +122,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     const bool convert = !isBmp || (fitting && source.Size() != screen);
     const QString handed = convert ? conversion : path;
     platform::CheckedSaveFile bmp(conversion);
-    if (convert && (!bmp.Open() || !picture.save(&bmp, "BMP") || !bmp.Finish())) {
+    if (convert && (!bmp.Open() || !WriteBmp(bmp, picture) || !bmp.Finish())) {
         qCWarning(lcEngine) << "cannot write" << conversion;
         m_listener.EnableTimer();
         return;
@@ -124,7 +134,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     }
     if (convert && !bmp.Commit())
         qCWarning(lcEngine) << "cannot put" << conversion << "in place";
-    platform::ShowDeskWallpaper(handed, picture);
+    m_desktop->ShowDeskWallpaper(handed, picture);
     // The old conversion file goes only once the new one is recorded.
     DeleteConversionFiles(m_state.WorkFolder, handed);
     ShowName(QFileInfo::exists(handed) ? path : QString());

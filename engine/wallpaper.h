@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "core/state.h"
+#include "platform/desktop.h"
 
 // What the wallpaper engine tells the main window.
 class WallpaperListener
@@ -22,7 +25,9 @@ public:
 class WallpaperEngine
 {
 public:
-    WallpaperEngine(SharedState &state, WallpaperListener &listener);
+    // Without a desktop service, the one detected from this session.
+    WallpaperEngine(SharedState &state, WallpaperListener &listener,
+                    std::unique_ptr<platform::DesktopService> desktop = nullptr);
 
     // A picture of the current set: SetFolder + name (for an archive set a member name).
     void SetWallpaper(const QString &path);
@@ -35,6 +40,7 @@ private:
 
     SharedState &m_state;
     WallpaperListener &m_listener;
+    std::unique_ptr<platform::DesktopService> m_desktop;
 };
 
 // The file name (no folder) of the current wallpaper as the profile file records it, or ""

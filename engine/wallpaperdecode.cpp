@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "engine/jpegband.h"
 #include "engine/logging.h"
 
 namespace {
@@ -181,6 +182,23 @@ bool WallpaperPicture::Open(QIODevice &device)
         qCDebug(lcEngine) << "no picture size in the header";
         return false;
     }
+    m_jpeg.reset();
+    if (IsJpeg(m_format) && device.seek(0)) {
+        // The band decoder checks the picture's completeness while it decodes.
+        m_jpeg = std::make_unique<JpegBandDecoder>();
+        switch (m_jpeg->Open(device)) {
+        case JpegBandDecoder::Status::Ok:
+            m_device = &device;
+            return true;
+        case JpegBandDecoder::Status::Refused:
+            m_jpeg.reset();
+            qCDebug(lcEngine) << "the JPEG decoder refused the header";
+            return false;
+        case JpegBandDecoder::Status::NotHandled: // CMYK: Qt's reader
+            m_jpeg.reset();
+            break;
+        }
+    }
     if (!device.seek(0) || !PictureIsComplete(device, m_format) || !device.seek(0)) {
         qCDebug(lcEngine) << "the picture data ends too early";
         return false;
@@ -189,8 +207,29 @@ bool WallpaperPicture::Open(QIODevice &device)
     return true;
 }
 
+namespace {
+
+// Only the band of the picture that the fit shows is decoded, at the smallest scale that
+// still covers the screen, then drawn to the screen's size once.
+QImage DecodeJpegBand(JpegBandDecoder &jpeg, QSize size, const std::optional<FitResult> &fit)
+{
+    QRectF source;
+    if (!fit)
+        return jpeg.DecodeBand(QRect(QPoint(0, 0), size), size, &source);
+    const QImage band = jpeg.DecodeBand(fit->source, fit->destination, &source);
+    if (band.isNull()) {
+        qCDebug(lcEngine) << "the JPEG band could not be decoded whole";
+        return {};
+    }
+    return DrawFit(band, source, fit->destination);
+}
+
+} // namespace
+
 QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit)
 {
+    if (picture.m_jpeg)
+        return DecodeJpegBand(*picture.m_jpeg, picture.m_size, fit);
     if (!picture.m_device || !picture.m_device->seek(0))
         return {};
     QImageReader::setAllocationLimit(DecodeLimitMB);

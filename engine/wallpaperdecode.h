@@ -11,6 +11,7 @@
 
 #include "engine/fit.h"
 
+class JpegBandDecoder;
 class QIODevice;
 
 // A wallpaper picture opened for decoding. The format is decided from the content, and only
@@ -36,6 +37,8 @@ private:
     QIODevice *m_device = nullptr;
     QByteArray m_format;
     QSize m_size;
+    // JPEGs in colours libjpeg gives as 32-bit pixels: only the shown band is decoded.
+    std::unique_ptr<JpegBandDecoder> m_jpeg;
 };
 
 // Decodes an opened picture at its own size, or fitted as `fit` says (fit.source of the picture

@@ -17,39 +17,12 @@ namespace platform {
 
 namespace {
 
-DesktopRunner *g_testRunner = nullptr;
-
-DesktopRunner &Runner()
+// No desktop to set: the profile record is all there is.
+class NullBackend : public DesktopBackend
 {
-    static DesktopRunner real;
-    return g_testRunner ? *g_testRunner : real;
-}
-
-QString BackendFromDesktopName(const QString &names)
-{
-    // XDG_CURRENT_DESKTOP is a ":"-separated list, most specific first.
-    for (const QString &name : names.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (name.contains(QLatin1String("cinnamon")))
-            return QStringLiteral("cinnamon");
-        if (name == QLatin1String("mate"))
-            return QStringLiteral("mate");
-        if (name == QLatin1String("kde") || name.startsWith(QLatin1String("plasma")))
-            return QStringLiteral("plasma");
-        if (name == QLatin1String("xfce"))
-            return QStringLiteral("xfce");
-        if (name == QLatin1String("lxqt"))
-            return QStringLiteral("lxqt");
-        if (name == QLatin1String("gnome") || name == QLatin1String("budgie")
-            || name.startsWith(QLatin1String("unity")) || name == QLatin1String("ubuntu")
-            || name == QLatin1String("gnome-classic") || name == QLatin1String("gnome-flashback"))
-            return QStringLiteral("gnome");
-        if (name == QLatin1String("sway") || name == QLatin1String("wlroots")
-            || name == QLatin1String("river") || name == QLatin1String("labwc")
-            || name == QLatin1String("wayfire"))
-            return QStringLiteral("sway");
-    }
-    return {};
-}
+public:
+    bool Apply(const QString &, const QImage &) override { return false; }
+};
 
 // The numbers this program gives stay far below this (one change a minute for a million
 // years); a file named with a larger or otherwise written number is not one of ours.
@@ -109,68 +82,75 @@ QString FreshDesktopFile(const QString &source)
 
 } // namespace
 
-QString DetectDesktopBackend()
+std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRunner &runner)
 {
-    const QString forced = qEnvironmentVariable("VORELT_DESKTOP_BACKEND").trimmed().toLower();
-    if (!forced.isEmpty())
-        return forced;
-    QString name = BackendFromDesktopName(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
-    if (name.isEmpty())
-        name = BackendFromDesktopName(qEnvironmentVariable("DESKTOP_SESSION"));
-    if (!name.isEmpty())
-        return name;
-    if (qEnvironmentVariableIsSet("SWAYSOCK") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        return QStringLiteral("sway");
-    if (!qEnvironmentVariable("DISPLAY").isEmpty())
-        return QStringLiteral("x11");
-    return QStringLiteral("none");
-}
-
-std::unique_ptr<DesktopBackend> CreateDesktopBackend(const QString &name, DesktopRunner &runner)
-{
-    if (name == QLatin1String("x11"))
+    switch (kind) {
+    case DesktopKind::X11:
         return CreateX11Backend();
-    if (name == QLatin1String("gnome") || name == QLatin1String("cinnamon")
-        || name == QLatin1String("mate"))
-        return CreateGSettingsBackend(name, runner);
-    if (name == QLatin1String("plasma"))
+    case DesktopKind::Gnome:
+    case DesktopKind::Cinnamon:
+    case DesktopKind::Mate:
+        return CreateGSettingsBackend(kind, runner);
+    case DesktopKind::Plasma:
         return CreatePlasmaBackend(runner);
-    if (name == QLatin1String("xfce"))
+    case DesktopKind::Xfce:
         return CreateXfceBackend(runner);
-    if (name == QLatin1String("lxqt"))
+    case DesktopKind::Lxqt:
         return CreateLxqtBackend(runner);
-    if (name == QLatin1String("sway"))
+    case DesktopKind::Sway:
         return CreateSwayBackend(runner);
-    return nullptr;
+    case DesktopKind::None:
+        break;
+    }
+    return std::make_unique<NullBackend>();
 }
 
-bool SetDeskWallpaper(const QString &file, const QImage &picture)
+DesktopService::DesktopService(DesktopKind kind, std::unique_ptr<DesktopRunner> runner)
+    : m_kind(kind),
+      m_runner(runner ? std::move(runner) : std::make_unique<DesktopRunner>()),
+      m_backend(CreateDesktopBackend(kind, *m_runner))
 {
-    if (!RecordWallpaper(file))
+}
+
+std::unique_ptr<DesktopService> DesktopService::ForSession()
+{
+    return std::make_unique<DesktopService>(DetectDesktop().kind, std::make_unique<DesktopRunner>());
+}
+
+bool DesktopService::SetDeskWallpaper(const QString &file, const QImage &picture)
+{
+    if (!RecordWallpaper(file)) {
+        qCWarning(lcDesktop) << "could not record the wallpaper in" << WinIniPath()
+                             << "- the desktop is left as it was";
         return false;
+    }
     ShowDeskWallpaper(file, picture);
     return true;
 }
 
-void ShowDeskWallpaper(const QString &file, const QImage &picture)
+void DesktopService::ShowDeskWallpaper(const QString &file, const QImage &picture)
 {
-    const auto backend = CreateDesktopBackend(DetectDesktopBackend(), Runner());
-    if (!backend)
-        return;
     const bool none = file == QLatin1String(" ");
     QString shown = file;
-    if (none && backend->ClearsWithPicture())
-        shown = FreshDesktopFile(QString());
-    else if (!none && backend->CachesByPath())
-        shown = FreshDesktopFile(file);
-    if (shown.isEmpty())
+    if (m_kind != DesktopKind::None) {
+        if (none && m_backend->ClearsWithPicture())
+            shown = FreshDesktopFile(QString());
+        else if (!none && m_backend->CachesByPath())
+            shown = FreshDesktopFile(file);
+    }
+    if (shown.isEmpty()) {
+        qCInfo(lcDesktop) << "no copy of" << file << "could be made in" << WorkFolder()
+                          << "- the desktop is left as it was";
         return;
-    backend->Apply(shown, shown == file ? picture : QImage());
-}
-
-void SetDesktopRunnerForTesting(DesktopRunner *runner)
-{
-    g_testRunner = runner;
+    }
+    const QString name = DesktopKindName(m_kind);
+    qCDebug(lcDesktop) << "showing" << shown << "through" << name;
+    if (m_backend->Apply(shown, shown == file ? picture : QImage()))
+        qCDebug(lcDesktop) << name << "shows" << shown;
+    else if (m_kind == DesktopKind::None)
+        qCDebug(lcDesktop) << "no desktop to show" << shown << "on";
+    else
+        qCInfo(lcDesktop) << "the" << name << "desktop did not take" << shown;
 }
 
 static const QScreen *PrimaryScreen()

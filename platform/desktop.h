@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QImage>
@@ -38,12 +39,30 @@ public:
                           QVariantList *reply = nullptr);
 };
 
+// The desktops the program knows how to set a wallpaper on. `None` sets nothing (no
+// display, or a desktop that is switched off on purpose).
+enum class DesktopKind { None, X11, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, Sway };
+
+// The lower-case name used in VORELT_DESKTOP_BACKEND and in the log ("x11", "gnome", ...).
+QString DesktopKindName(DesktopKind kind);
+// The kind of a name as DesktopKindName writes it (any case); nothing for an unknown name.
+std::optional<DesktopKind> DesktopKindNamed(const QString &name);
+
+struct DesktopChoice
+{
+    DesktopKind kind = DesktopKind::None;
+    QString reason; // for the log: which variable decided
+};
+// The desktop of this session: VORELT_DESKTOP_BACKEND when it names a known backend (an
+// unknown name is warned about and ignored), else XDG_CURRENT_DESKTOP, DESKTOP_SESSION,
+// WAYLAND_DISPLAY with SWAYSOCK, and DISPLAY, in that order.
+DesktopChoice DetectDesktop();
+
 // One kind of desktop. Every backend shows a picture centred at its own size on black.
 class DesktopBackend
 {
 public:
     virtual ~DesktopBackend() = default;
-    virtual QString Name() const = 0;
     // Desktops that do not reload a file under a name they already show get a new name for
     // every change.
     virtual bool CachesByPath() const { return false; }
@@ -54,21 +73,32 @@ public:
     virtual bool Apply(const QString &file, const QImage &picture) = 0;
 };
 
-// The backend for this session: VORELT_DESKTOP_BACKEND when set, else from
-// XDG_CURRENT_DESKTOP, DESKTOP_SESSION, WAYLAND_DISPLAY/SWAYSOCK and DISPLAY.
-// One of x11, gnome, cinnamon, mate, plasma, xfce, lxqt, sway, none.
-QString DetectDesktopBackend();
-std::unique_ptr<DesktopBackend> CreateDesktopBackend(const QString &name, DesktopRunner &runner);
+// The backend of a kind (for `None` one that changes nothing and reports so).
+std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRunner &runner);
 
-// Makes `file` (or " " for none) the desktop wallpaper: records it (RecordWallpaper), then
-// shows it on the running desktop. False, with the desktop left as it was, when it could not
-// be recorded; a failing desktop is not reported.
-bool SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
-// Only the second half: shows `file` on the running desktop without recording it.
-void ShowDeskWallpaper(const QString &file, const QImage &picture = QImage());
+// The desktop wallpaper of one session: the profile record and one backend, chosen once.
+class DesktopService
+{
+public:
+    // Tests hand in the kind and a runner that records instead of running.
+    DesktopService(DesktopKind kind, std::unique_ptr<DesktopRunner> runner);
+    // The desktop detected from this session, with the real programs and bus.
+    static std::unique_ptr<DesktopService> ForSession();
 
-// Tests: the runner the desktop service uses (null: the real one).
-void SetDesktopRunnerForTesting(DesktopRunner *runner);
+    DesktopKind Kind() const { return m_kind; }
+
+    // Makes `file` (or " " for none) the desktop wallpaper: records it (RecordWallpaper),
+    // then shows it on the running desktop. False, with the desktop left as it was, when it
+    // could not be recorded; a failing desktop is only logged.
+    bool SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
+    // Only the second half: shows `file` on the running desktop without recording it.
+    void ShowDeskWallpaper(const QString &file, const QImage &picture = QImage());
+
+private:
+    DesktopKind m_kind;
+    std::unique_ptr<DesktopRunner> m_runner;
+    std::unique_ptr<DesktopBackend> m_backend;
+};
 
 // The primary screen's size and work area in pixels; empty without a screen.
 QSize ScreenSize();

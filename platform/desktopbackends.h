@@ -3,14 +3,19 @@
 
 #include <memory>
 
+#include <QLoggingCategory>
+
 #include "platform/desktop.h"
 
 // The backends, one per file; CreateDesktopBackend picks one.
 namespace platform {
 
+// "vorelt.desktop": the backend chosen and why, each command and bus call, what failed.
+Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
+
 std::unique_ptr<DesktopBackend> CreateX11Backend();
-// "gnome" (also Budgie and Unity), "cinnamon" or "mate".
-std::unique_ptr<DesktopBackend> CreateGSettingsBackend(const QString &flavour, DesktopRunner &runner);
+// Gnome (also Budgie and Unity), Cinnamon or Mate.
+std::unique_ptr<DesktopBackend> CreateGSettingsBackend(DesktopKind flavour, DesktopRunner &runner);
 std::unique_ptr<DesktopBackend> CreatePlasmaBackend(DesktopRunner &runner);
 std::unique_ptr<DesktopBackend> CreateXfceBackend(DesktopRunner &runner);
 std::unique_ptr<DesktopBackend> CreateLxqtBackend(DesktopRunner &runner);

@@ -18,21 +18,20 @@ QString VariantString(const QString &text)
 
 struct Flavour
 {
-    const char *name;
     const char *schema;
-    // Keys that take the picture: file URIs, or a plain path for MATE.
+    // Keys that take the picture: file URIs, or a plain path for MATE (which has no URI key).
     QStringList uriKeys;
     QString pathKey;
 };
 
 // GNOME (with Budgie and Unity, which read GNOME's keys), Cinnamon and MATE.
-Flavour FlavourNamed(const QString &name)
+Flavour FlavourOf(DesktopKind kind)
 {
-    if (name == QLatin1String("cinnamon"))
-        return {"cinnamon", "org.cinnamon.desktop.background", {QStringLiteral("picture-uri")}, {}};
-    if (name == QLatin1String("mate"))
-        return {"mate", "org.mate.background", {}, QStringLiteral("picture-filename")};
-    return {"gnome", "org.gnome.desktop.background",
+    if (kind == DesktopKind::Cinnamon)
+        return {"org.cinnamon.desktop.background", {QStringLiteral("picture-uri")}, {}};
+    if (kind == DesktopKind::Mate)
+        return {"org.mate.background", {}, QStringLiteral("picture-filename")};
+    return {"org.gnome.desktop.background",
             {QStringLiteral("picture-uri"), QStringLiteral("picture-uri-dark")}, {}};
 }
 
@@ -44,29 +43,32 @@ public:
     {
     }
 
-    QString Name() const override { return QString::fromLatin1(m_flavour.name); }
     bool CachesByPath() const override { return true; }
 
     bool Apply(const QString &file, const QImage &) override
     {
-        const bool none = file == QLatin1String(" ");
-        if (!none) {
-            // Nothing else is touched unless the picture itself was taken.
-            const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
-            bool any = false;
-            for (const QString &key : m_flavour.uriKeys) {
-                // picture-uri-dark exists only in newer schemas.
-                any = Set(key, VariantString(uri)) || any;
-            }
-            if (!m_flavour.pathKey.isEmpty())
-                any = Set(m_flavour.pathKey, VariantString(file)) || any;
-            if (!any)
-                return false;
+        if (file == QLatin1String(" ")) {
+            Set(QStringLiteral("primary-color"), VariantString(QStringLiteral("#000000")));
+            Set(QStringLiteral("color-shading-type"), VariantString(QStringLiteral("solid")));
+            // MATE's picture options have no "none": an empty file name shows the colour alone.
+            if (m_flavour.uriKeys.isEmpty())
+                return Set(m_flavour.pathKey, VariantString(QString()));
+            return Set(QStringLiteral("picture-options"), VariantString(QStringLiteral("none")));
         }
+        // Nothing else is touched unless the picture itself was taken.
+        const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+        bool any = false;
+        for (const QString &key : m_flavour.uriKeys) {
+            // picture-uri-dark exists only in newer schemas.
+            any = Set(key, VariantString(uri)) || any;
+        }
+        if (!m_flavour.pathKey.isEmpty())
+            any = Set(m_flavour.pathKey, VariantString(file)) || any;
+        if (!any)
+            return false;
         Set(QStringLiteral("primary-color"), VariantString(QStringLiteral("#000000")));
         Set(QStringLiteral("color-shading-type"), VariantString(QStringLiteral("solid")));
-        return Set(QStringLiteral("picture-options"),
-                   VariantString(none ? QStringLiteral("none") : QStringLiteral("centered")));
+        return Set(QStringLiteral("picture-options"), VariantString(QStringLiteral("centered")));
     }
 
 private:
@@ -84,9 +86,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<DesktopBackend> CreateGSettingsBackend(const QString &flavour, DesktopRunner &runner)
+std::unique_ptr<DesktopBackend> CreateGSettingsBackend(DesktopKind flavour, DesktopRunner &runner)
 {
-    return std::make_unique<GSettingsBackend>(FlavourNamed(flavour), runner);
+    return std::make_unique<GSettingsBackend>(FlavourOf(flavour), runner);
 }
 
 } // namespace platform

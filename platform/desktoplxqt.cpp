@@ -11,7 +11,6 @@ class LxqtBackend : public DesktopBackend
 public:
     explicit LxqtBackend(DesktopRunner &runner) : m_runner(runner) {}
 
-    QString Name() const override { return QStringLiteral("lxqt"); }
     bool CachesByPath() const override { return true; }
     bool ClearsWithPicture() const override { return true; }
 

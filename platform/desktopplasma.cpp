@@ -24,7 +24,6 @@ class PlasmaBackend : public DesktopBackend
 public:
     explicit PlasmaBackend(DesktopRunner &runner) : m_runner(runner) {}
 
-    QString Name() const override { return QStringLiteral("plasma"); }
     bool CachesByPath() const override { return true; }
     bool ClearsWithPicture() const override { return true; }
 

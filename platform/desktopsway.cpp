@@ -18,7 +18,6 @@ class SwayBackend : public DesktopBackend
 public:
     explicit SwayBackend(DesktopRunner &runner) : m_runner(runner) {}
 
-    QString Name() const override { return QStringLiteral("sway"); }
     // swaybg reads the file again when an output appears.
     bool CachesByPath() const override { return true; }
 

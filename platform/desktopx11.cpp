@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace platform {
 
@@ -36,9 +37,32 @@ Pixmap ReadPixmapProperty(Display *display, Window root, Atom property)
     return pixmap;
 }
 
-// The whole screen: black, with the picture centred at its own size (its middle part when
-// it is larger than the screen).
-QImage Compose(const QImage &picture, int width, int height)
+// The monitors of the screen (RandR 1.5); the whole screen when the server names none.
+QList<QRect> Monitors(Display *display, Window root, int width, int height)
+{
+    QList<QRect> monitors;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(display, &eventBase, &errorBase)
+        && XRRQueryVersion(display, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        if (XRRMonitorInfo *info = XRRGetMonitors(display, root, True, &count)) {
+            for (int i = 0; i < count; ++i) {
+                const QRect monitor = QRect(info[i].x, info[i].y, info[i].width, info[i].height)
+                                          .intersected(QRect(0, 0, width, height));
+                if (!monitor.isEmpty())
+                    monitors.append(monitor);
+            }
+            XRRFreeMonitors(info);
+        }
+    }
+    if (monitors.isEmpty())
+        monitors.append(QRect(0, 0, width, height));
+    return monitors;
+}
+
+// The whole screen: black, with the picture centred at its own size on every monitor (its
+// middle part when it is larger than the monitor).
+QImage Compose(const QImage &picture, int width, int height, const QList<QRect> &monitors)
 {
     // A picture of the screen's size already is the canvas: no second full-screen copy.
     if (picture.size() == QSize(width, height) && picture.format() == QImage::Format_RGB32)
@@ -47,8 +71,13 @@ QImage Compose(const QImage &picture, int width, int height)
     canvas.fill(Qt::black);
     if (!picture.isNull()) {
         QPainter painter(&canvas);
-        painter.drawImage(QPoint((width - picture.width()) / 2, (height - picture.height()) / 2),
-                          picture);
+        for (const QRect &monitor : monitors) {
+            painter.setClipRect(monitor);
+            painter.drawImage(monitor.topLeft()
+                                  + QPoint((monitor.width() - picture.width()) / 2,
+                                           (monitor.height() - picture.height()) / 2),
+                              picture);
+        }
     }
     return canvas;
 }
@@ -87,7 +116,6 @@ bool PutCanvas(Display *display, Drawable target, Visual *visual, int depth, QIm
 class X11Backend : public DesktopBackend
 {
 public:
-    QString Name() const override { return QStringLiteral("x11"); }
 
     bool Apply(const QString &file, const QImage &given) override
     {
@@ -96,13 +124,17 @@ public:
             QImageReader reader(file);
             reader.setDecideFormatFromContent(true);
             picture = reader.read();
-            if (picture.isNull())
+            if (picture.isNull()) {
+                qCInfo(lcDesktop) << "x11: cannot read" << file << reader.errorString();
                 return false;
+            }
         }
         // A connection of its own: its pixmap outlives this program (RetainPermanent).
         Display *display = XOpenDisplay(nullptr);
-        if (!display)
+        if (!display) {
+            qCInfo(lcDesktop) << "x11: cannot open the display" << qgetenv("DISPLAY");
             return false;
+        }
         auto previousHandler = XSetErrorHandler(CountError);
         g_xErrors = 0;
         const int screen = DefaultScreen(display);
@@ -110,11 +142,14 @@ public:
         const int width = DisplayWidth(display, screen);
         const int height = DisplayHeight(display, screen);
         const int depth = DefaultDepth(display, screen);
-        QImage canvas = Compose(picture, width, height);
+        const QList<QRect> monitors = Monitors(display, root, width, height);
+        qCDebug(lcDesktop) << "x11: monitors" << monitors;
+        QImage canvas = Compose(picture, width, height, monitors);
         picture = QImage();
 
         const Pixmap pixmap = XCreatePixmap(display, root, width, height, depth);
         if (!PutCanvas(display, pixmap, DefaultVisual(display, screen), depth, canvas)) {
+            qCInfo(lcDesktop) << "x11: the root window's visual is not a supported true colour one, depth" << depth;
             XFreePixmap(display, pixmap);
             XSetErrorHandler(previousHandler);
             XCloseDisplay(display);

@@ -12,7 +12,6 @@ class XfceBackend : public DesktopBackend
 public:
     explicit XfceBackend(DesktopRunner &runner) : m_runner(runner) {}
 
-    QString Name() const override { return QStringLiteral("xfce"); }
     // xfdesktop reacts to a changed value only.
     bool CachesByPath() const override { return true; }
 
@@ -37,23 +36,36 @@ public:
         for (const QString &property : std::as_const(properties)) {
             if (!property.endsWith(QLatin1String("/last-image")))
                 continue;
-            if (!none && !Set(property, file, false))
+            const QString folder = property.chopped(int(qstrlen("last-image")));
+            // The style and the colour go first: xfdesktop redraws at each change, and the new
+            // picture must never show, even briefly, in the style the old one had.
+            // Around the picture, and with no picture, a plain black: color-style 0 is solid,
+            // rgba1 its colour (xfdesktop's own default is a dark blue).
+            Set(folder + QStringLiteral("color-style"), {QStringLiteral("int"), QStringLiteral("0")});
+            Set(folder + QStringLiteral("rgba1"), {QStringLiteral("double"), QStringLiteral("0"),
+                                                   QStringLiteral("double"), QStringLiteral("0"),
+                                                   QStringLiteral("double"), QStringLiteral("0"),
+                                                   QStringLiteral("double"), QStringLiteral("1")});
+            if (!Set(folder + QStringLiteral("image-style"), {QStringLiteral("int"), style}))
                 continue;
-            const QString styleProperty = property.chopped(int(qstrlen("last-image")))
-                                          + QStringLiteral("image-style");
-            Set(styleProperty, style, !properties.contains(styleProperty));
-            any = true;
+            any = none || Set(property, {file}) || any;
         }
         return any;
     }
 
 private:
-    bool Set(const QString &property, const QString &value, bool create)
+    // Sets a string (one value) or creates/sets a typed value ("int", "0") or array
+    // ("double", "0", "double", "1", ...).
+    bool Set(const QString &property, const QStringList &value)
     {
         QStringList arguments{QStringLiteral("-c"), Channel, QStringLiteral("-p"), property};
-        if (create)
-            arguments << QStringLiteral("-n") << QStringLiteral("-t") << QStringLiteral("int");
-        arguments << QStringLiteral("-s") << value;
+        if (value.size() == 1) {
+            arguments << QStringLiteral("-s") << value.first();
+        } else {
+            arguments << QStringLiteral("-n");
+            for (qsizetype i = 0; i + 1 < value.size(); i += 2)
+                arguments << QStringLiteral("-t") << value[i] << QStringLiteral("-s") << value[i + 1];
+        }
         const auto result = m_runner.Run(QStringLiteral("xfconf-query"), arguments);
         return result.finished && result.exitCode == 0;
     }

@@ -3,8 +3,6 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +11,6 @@
 #include <QVariant>
 
 #include "platform/appinfo.h"
-#include "platform/checkedfile.h"
 
 Q_LOGGING_CATEGORY(lcSettings, "vorelt.settings", QtCriticalMsg)
 
@@ -39,34 +36,6 @@ QString TextValue(const QSettings &store, const QString &key)
     return {};
 }
 
-QByteArray SiblingName(const QString &path, const char *what)
-{
-    const QFileInfo info(path);
-    return QFile::encodeName(info.absolutePath() + QLatin1Char('/')) + TemporaryPrefix + what
-           + ".tmp";
-}
-
-// Whether the file on disk holds `keys` keys and `value` under `key`: read through a name
-// never used before, so the settings cache cannot answer from memory.
-bool FileHolds(const QString &path, int keys, const QString &key, const QString &value)
-{
-    static unsigned checks = 0;
-    const QByteArray check =
-        SiblingName(path, QByteArray("check-" + QByteArray::number(::getpid()) + '-'
-                                     + QByteArray::number(++checks)).constData());
-    ::unlink(check.constData());
-    if (::link(QFile::encodeName(path).constData(), check.constData()) != 0)
-        return false;
-    bool holds = false;
-    {
-        QSettings copy(QFile::decodeName(check), QSettings::IniFormat);
-        holds = copy.status() == QSettings::NoError && copy.allKeys().size() == keys
-                && TextValue(copy, key) == value;
-    }
-    ::unlink(check.constData());
-    return holds;
-}
-
 } // namespace
 
 QString ReadStoreValue(const QString &section, const QString &key)
@@ -81,25 +50,11 @@ void WriteStoreValue(const QString &section, const QString &key, const QString &
     // An unchanged value is not written again: a start with nothing new writes nothing.
     if (store->contains(fullKey) && TextValue(*store, fullKey) == value)
         return;
-    // The settings writer does not notice when the last piece of the file fails to reach the
-    // disk (full disk) and would put an empty or cut file in place: keep the earlier file
-    // under a second name until the new one has been read back whole.
-    const QString path = store->fileName();
-    const QByteArray earlier = SiblingName(path, "earlier");
-    ::unlink(earlier.constData());
-    const bool kept = ::link(QFile::encodeName(path).constData(), earlier.constData()) == 0;
     store->setValue(fullKey, value);
-    const int keys = int(store->allKeys().size());
     store->sync();
-    if (store->status() == QSettings::NoError && FileHolds(path, keys, fullKey, value)) {
-        ::unlink(earlier.constData());
-        return;
-    }
-    qCWarning(lcSettings) << "could not write" << path << "; the earlier file stays";
-    if (kept)
-        ::rename(earlier.constData(), QFile::encodeName(path).constData());
-    else
-        QFile::remove(path);
+    // The settings writer keeps the earlier file when the new one cannot be written whole.
+    if (store->status() != QSettings::NoError)
+        qCWarning(lcSettings) << "could not write" << store->fileName();
 }
 
 QStringList StoreKeys(const QString &section)

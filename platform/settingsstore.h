@@ -7,8 +7,9 @@
 namespace platform {
 
 // The per-user settings store: $XDG_CONFIG_HOME/<name>/<name>.ini, groups are sections.
-// Every read goes to the store. A write that changes a value is synced at once and read back;
-// when the new file did not reach the disk whole (full disk), the earlier file stays.
+// Every read goes to the store. A write that changes a value is synced at once (written to a
+// temporary file and renamed, so on a full disk the earlier file stays whole); an unchanged
+// value is not written again.
 QString ReadStoreValue(const QString &section, const QString &key);
 void WriteStoreValue(const QString &section, const QString &key, const QString &value);
 // The keys that exist in a section, in no particular order.

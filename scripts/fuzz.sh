@@ -33,7 +33,7 @@ run_target() {
     rm -rf "$corpus"
     mkdir -p "$corpus" "$artifacts"
     echo "Fuzzing the $name target: $runs inputs, seed $seed (at most ${seconds}s)"
-    "$build/bin/$exe" -seed="$seed" -runs="$runs" -max_total_time="$seconds" \
+    QT_LOGGING_RULES="qt.gui.imageio*=false" "$build/bin/$exe" -seed="$seed" -runs="$runs" -max_total_time="$seconds" \
         -max_len="$max_len" -timeout=20 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" \
         "$corpus" "$seeds" 2>"$log" || {

@@ -6,12 +6,18 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6svg6
-    libx11-dev
+    libx11-dev libxrandr-dev
     liblhasa-dev libjpeg-dev
     # run: a Japanese font, the desktop helpers the wallpaper backends talk to
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
+    # run: Qt's Wayland platform plugin, for the windows in a Wayland session
+    qt6-wayland
     # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer
     xvfb trayer xdotool x11-apps imagemagick lhasa clang libclang-rt-14-dev xauth
+    # test: the Cinnamon and MATE wallpaper schemas, a JavaScript engine for the Plasma script
+    cinnamon-desktop-data mate-desktop-common nodejs
+    # test: real desktop components (XFCE on a private bus, sway headless), several monitors
+    xfdesktop4 xfconf dbus-x11 sway swaybg grim x11-xserver-utils
     # benchmark: the established tools to compare with (wallpaper application, thumbnails)
     feh time libjpeg-turbo-progs libvips-tools
 )

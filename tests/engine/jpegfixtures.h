@@ -22,6 +22,8 @@ struct Options
     bool grey = false;
     bool cmyk = false;
     bool endMarker = true;
+    int densityUnit = 0; // 1: dots per inch, 2: per centimetre
+    int density = 1;
 };
 
 using Pixel = std::function<QRgb(int x, int y)>;
@@ -48,6 +50,9 @@ inline QByteArray Encode(int width, int height, const Options &options, const Pi
     }
     if (options.progressive)
         jpeg_simple_progression(&info);
+    info.density_unit = UINT8(options.densityUnit);
+    info.X_density = UINT16(options.density);
+    info.Y_density = UINT16(options.density);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(std::size_t(width) * info.input_components);
     while (info.next_scanline < info.image_height) {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
+#include <algorithm>
 #include <cmath>
 
-#include <sys/stat.h>
-
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "engine/fit.h"
 #include "engine/jpegband.h"
+#include "engine/wallpaperdecode.h"
 #include "jpegfixtures.h"
 
 using jpegfixtures::Options;
@@ -20,6 +20,33 @@ int ChannelDifference(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Peak signal-to-noise ratio of two pictures of one size, in dB (higher: closer).
+double Psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A photo-like picture: soft colour waves over four differently tinted quarters, so a band
+// taken from the wrong place or scaled wrongly shows.
+QRgb Photo(int x, int y, QSize size)
+{
+    const double u = double(x) / size.width(), v = double(y) / size.height();
+    const int quarter = (u < 0.5 ? 0 : 1) + (v < 0.5 ? 0 : 2);
+    static const int tint[4][3] = {{180, 40, 40}, {40, 170, 60}, {50, 60, 200}, {200, 190, 50}};
+    const double wave = 35 * std::sin(u * 9.0) * std::cos(v * 7.0);
+    return qRgb(std::clamp(int(tint[quarter][0] + wave), 0, 255),
+                std::clamp(int(tint[quarter][1] - wave), 0, 255),
+                std::clamp(int(tint[quarter][2] + wave * 0.5), 0, 255));
 }
 
 } // namespace
@@ -44,37 +71,15 @@ class TestJpegBand : public QObject
     // Decodes `band` to `target` from a file; null when refused or not handled.
     static QImage Band(const QString &path, QRect band, QSize target, QRectF *source = nullptr)
     {
+        QFile file(path);
         JpegBandDecoder decoder;
-        if (decoder.Open(path) != JpegBandDecoder::Status::Ok)
+        if (!file.open(QIODevice::ReadOnly) || decoder.Open(file) != JpegBandDecoder::Status::Ok)
             return {};
         QRectF ignored;
         return decoder.DecodeBand(band, target, source ? source : &ignored);
     }
 
 private Q_SLOTS:
-    void scale_data()
-    {
-        QTest::addColumn<QSize>("band");
-        QTest::addColumn<QSize>("target");
-        QTest::addColumn<int>("m");
-        // 6000 x 3375 to 1920 x 1080: 6000 * 3/8 = 2250 covers 1920, 6000 * 2/8 = 1500 does not.
-        QTest::newRow("photo cover band") << QSize(6000, 3375) << QSize(1920, 1080) << 3;
-        QTest::newRow("exactly 2/8") << QSize(7680, 4320) << QSize(1920, 1080) << 2;
-        QTest::newRow("one pixel short of 2/8") << QSize(7679, 4320) << QSize(1920, 1080) << 3;
-        QTest::newRow("height decides") << QSize(16000, 4319) << QSize(1920, 1080) << 3;
-        QTest::newRow("same size") << QSize(1920, 1080) << QSize(1920, 1080) << 8;
-        QTest::newRow("enlarged") << QSize(800, 600) << QSize(1920, 1080) << 8;
-        QTest::newRow("tiny screen") << QSize(6000, 4000) << QSize(100, 60) << 1;
-        QTest::newRow("7/8") << QSize(1000, 1000) << QSize(875, 875) << 7;
-    }
-    void scale()
-    {
-        QFETCH(QSize, band);
-        QFETCH(QSize, target);
-        QFETCH(int, m);
-        QCOMPARE(JpegScaleFor(band, target), m);
-    }
-
     // Every pixel of the band, first and last rows and columns included, is the pixel of the
     // whole picture decoded at the same scale by Qt's reader.
     void bandMatchesWholePicture_data()
@@ -150,6 +155,49 @@ private Q_SLOTS:
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
     }
 
+    // The fitted wallpaper of each fit mode is the whole picture decoded at its own size
+    // and fitted by one smooth scaling, within the difference two resamplings make.
+    void fitModesMatchTheWholePictureFitted_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("proportional");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("progressive");
+        const QSize screen(320, 240);
+        QTest::newRow("cover, wide picture") << QSize(1200, 600) << screen << true << 1 << false;
+        QTest::newRow("cover, tall picture") << QSize(600, 1200) << screen << true << 1 << false;
+        QTest::newRow("cover, progressive") << QSize(1000, 700) << screen << true << 1 << true;
+        QTest::newRow("whole picture, wide") << QSize(1200, 600) << screen << true << 0 << false;
+        QTest::newRow("whole picture, tall") << QSize(600, 1200) << screen << true << 0 << false;
+        QTest::newRow("stretched") << QSize(1000, 300) << screen << false << 0 << false;
+        QTest::newRow("cover, enlarged") << QSize(200, 160) << screen << true << 1 << false;
+        QTest::newRow("cover, 7/8") << QSize(365, 275) << screen << true << 1 << false;
+    }
+    void fitModesMatchTheWholePictureFitted()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, screen);
+        QFETCH(bool, proportional);
+        QFETCH(int, mode);
+        QFETCH(bool, progressive);
+        Options options;
+        options.progressive = progressive;
+        const QString path = Write(QStringLiteral("fit.jpg"),
+                                   jpegfixtures::Encode(size.width(), size.height(), options,
+                                                        [size](int x, int y) { return Photo(x, y, size); }));
+        const FitResult fit = ComputeFit(size, screen, proportional, mode == 0 ? FitMode::WholePicture : FitMode::Cover);
+        const QImage expected = DrawFit(QImage(path).convertToFormat(QImage::Format_RGB32), fit);
+
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(path));
+        const QImage fitted = DecodeWallpaperPicture(picture, fit);
+        QCOMPARE(fitted.size(), fit.destination);
+        const double psnr = Psnr(fitted, expected);
+        QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        qInfo("PSNR %.1f dB", psnr);
+    }
+
     // A picture counts when every scanline decodes from the file's own data, with or
     // without the end marker; data that runs out before the last scanline is refused, also
     // when the band shown ends above the missing rows.
@@ -189,6 +237,31 @@ private Q_SLOTS:
         QCOMPARE(!Band(path, band, band.size()).isNull(), accepted);
     }
 
+    // The resolution the file states reaches the BMP header as Qt's reader gives it.
+    void resolutionAsQtReadsIt_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("density");
+        QTest::newRow("300 dpi") << 1 << 300;
+        QTest::newRow("72 dpi") << 1 << 72;
+        QTest::newRow("40 per cm") << 2 << 40;
+        QTest::newRow("no unit") << 0 << 1;
+    }
+    void resolutionAsQtReadsIt()
+    {
+        QFETCH(int, unit);
+        QFETCH(int, density);
+        Options options;
+        options.densityUnit = unit;
+        options.density = density;
+        const QString path = Write(QStringLiteral("dpi.jpg"),
+                                   jpegfixtures::Encode(64, 48, options, jpegfixtures::Grid));
+        const QImage expected = QImageReader(path).read();
+        const QImage part = Band(path, QRect(0, 0, 64, 48), QSize(64, 48));
+        QCOMPARE(part.dotsPerMeterX(), expected.dotsPerMeterX());
+        QCOMPARE(part.dotsPerMeterY(), expected.dotsPerMeterY());
+    }
+
     void garbageAfterTheEndCounts()
     {
         QByteArray bytes = jpegfixtures::Encode(400, 300, Options(), jpegfixtures::Grid);
@@ -203,10 +276,6 @@ private Q_SLOTS:
         QTest::addColumn<JpegBandDecoder::Status>("status");
         QTest::newRow("png") << "png" << JpegBandDecoder::Status::NotHandled;
         QTest::newRow("cmyk jpeg") << "cmyk" << JpegBandDecoder::Status::NotHandled;
-        QTest::newRow("missing") << "missing" << JpegBandDecoder::Status::Refused;
-        QTest::newRow("folder") << "folder" << JpegBandDecoder::Status::Refused;
-        // Opening a pipe without a writer would wait for ever.
-        QTest::newRow("pipe") << "pipe" << JpegBandDecoder::Status::Refused;
         QTest::newRow("header only") << "header" << JpegBandDecoder::Status::Refused;
     }
     void otherInputIsLeftToOtherDecoders()
@@ -220,15 +289,13 @@ private Q_SLOTS:
             Options options;
             options.cmyk = true;
             Write(kind, jpegfixtures::Encode(40, 30, options, jpegfixtures::Grid));
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir(m_dir.path()).mkpath(kind));
-        } else if (kind == QLatin1String("pipe")) {
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         } else if (kind == QLatin1String("header")) {
             Write(kind, QByteArray("\xff\xd8\xff\xe0\x00\x10JFIF", 10));
         }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
         JpegBandDecoder decoder;
-        QCOMPARE(decoder.Open(path), status);
+        QCOMPARE(decoder.Open(file), status);
     }
 
     // The pixels a band needs count against the limit, not the picture's.

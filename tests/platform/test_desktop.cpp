@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -12,7 +17,9 @@
 #include "platform/paths.h"
 #include "platform/winini.h"
 
+using platform::DesktopKind;
 using platform::DesktopRunner;
+using platform::DesktopService;
 
 namespace {
 
@@ -21,6 +28,7 @@ struct RecordingRunner : DesktopRunner
 {
     QStringList calls;
     QByteArray listOutput;
+    bool fails = false;
     qint64 nextPid = 4000;
     QList<QVariantList> dbusArguments;
 
@@ -29,7 +37,7 @@ struct RecordingRunner : DesktopRunner
         calls.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char('|')));
         Result result;
         result.finished = true;
-        result.exitCode = 0;
+        result.exitCode = fails ? 1 : 0;
         if (arguments.contains(QStringLiteral("-l")))
             result.standardOutput = listOutput;
         return result;
@@ -49,7 +57,7 @@ struct RecordingRunner : DesktopRunner
     {
         calls.append(QStringLiteral("dbus %1 %2 %3.%4").arg(service, path, interface, method));
         dbusArguments.append(arguments);
-        return true;
+        return !fails;
     }
 };
 
@@ -86,17 +94,28 @@ class TestDesktop : public QObject
 {
     Q_OBJECT
 private:
-    RecordingRunner m_runner;
+    RecordingRunner *m_runnerPointer = nullptr;
+    std::unique_ptr<DesktopService> m_service;
+
+    // A service of `kind` whose commands are recorded in Runner().
+    DesktopService &Service(DesktopKind kind)
+    {
+        auto runner = std::make_unique<RecordingRunner>();
+        m_runnerPointer = runner.get();
+        m_service = std::make_unique<DesktopService>(kind, std::move(runner));
+        return *m_service;
+    }
+    RecordingRunner &Runner() { return *m_runnerPointer; }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
-        platform::SetDesktopRunnerForTesting(&m_runner);
     }
     void init()
     {
-        m_runner = RecordingRunner();
+        m_service.reset();
+        m_runnerPointer = nullptr;
         QFile::remove(platform::WinIniPath());
         for (const QString &name : DesktopFiles())
             QFile::remove(platform::WorkFolder() + name);
@@ -138,20 +157,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("backend");
-        QTest::newRow("forced") << "XFCE" << "GNOME" << "" << ":0" << "xfce";
-        QTest::newRow("gnome") << "" << "GNOME" << "" << ":0" << "gnome";
-        QTest::newRow("ubuntu") << "" << "ubuntu:GNOME" << "" << ":0" << "gnome";
-        QTest::newRow("budgie") << "" << "Budgie:GNOME" << "" << "" << "gnome";
-        QTest::newRow("unity") << "" << "Unity:Unity7:ubuntu" << "" << "" << "gnome";
-        QTest::newRow("cinnamon") << "" << "X-Cinnamon" << "" << ":0" << "cinnamon";
-        QTest::newRow("mate") << "" << "MATE" << "" << ":0" << "mate";
-        QTest::newRow("plasma") << "" << "KDE" << "" << ":0" << "plasma";
-        QTest::newRow("xfce") << "" << "XFCE" << "" << ":0" << "xfce";
-        QTest::newRow("lxqt") << "" << "LXQt" << "" << ":0" << "lxqt";
-        QTest::newRow("sway") << "" << "sway" << "" << "" << "sway";
-        QTest::newRow("session name only") << "" << "" << "mate" << ":0" << "mate";
-        QTest::newRow("unknown desktop on X") << "" << "i3" << "" << ":0" << "x11";
-        QTest::newRow("nothing at all") << "" << "" << "" << "" << "none";
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("forced") << "XFCE" << "GNOME" << "" << ":0" << "xfce" << false;
+        QTest::newRow("forced none") << "none" << "GNOME" << "" << ":0" << "none" << false;
+        QTest::newRow("unknown forced name: warned, then detected")
+            << "xfce4" << "GNOME" << "" << ":0" << "gnome" << true;
+        QTest::newRow("gnome") << "" << "GNOME" << "" << ":0" << "gnome" << false;
+        QTest::newRow("ubuntu") << "" << "ubuntu:GNOME" << "" << ":0" << "gnome" << false;
+        QTest::newRow("budgie") << "" << "Budgie:GNOME" << "" << "" << "gnome" << false;
+        QTest::newRow("unity") << "" << "Unity:Unity7:ubuntu" << "" << "" << "gnome" << false;
+        QTest::newRow("cinnamon") << "" << "X-Cinnamon" << "" << ":0" << "cinnamon" << false;
+        QTest::newRow("mate") << "" << "MATE" << "" << ":0" << "mate" << false;
+        QTest::newRow("plasma") << "" << "KDE" << "" << ":0" << "plasma" << false;
+        QTest::newRow("plasma wayland session") << "" << "" << "plasmawayland" << "" << "plasma" << false;
+        QTest::newRow("xfce") << "" << "XFCE" << "" << ":0" << "xfce" << false;
+        QTest::newRow("lxqt") << "" << "LXQt" << "" << ":0" << "lxqt" << false;
+        QTest::newRow("sway") << "" << "sway" << "" << "" << "sway" << false;
+        QTest::newRow("session name only") << "" << "" << "mate" << ":0" << "mate" << false;
+        QTest::newRow("unknown desktop on X") << "" << "i3" << "" << ":0" << "x11" << false;
+        QTest::newRow("nothing at all") << "" << "" << "" << "" << "none" << false;
     }
     void detect()
     {
@@ -159,6 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QString, session);
         QFETCH(QString, display);
+        QFETCH(bool, warns);
         auto set = [](const char *name, const QString &value) {
             if (value.isEmpty())
                 qunsetenv(name);
@@ -170,49 +195,108 @@ private Q_SLOTS:
         set("DESKTOP_SESSION", session);
         set("DISPLAY", display);
         qunsetenv("SWAYSOCK");
-        QTEST(platform::DetectDesktopBackend(), "backend");
+        if (warns)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("VORELT_DESKTOP_BACKEND.*") + forced));
+        QTEST(platform::DesktopKindName(platform::DetectDesktop().kind), "backend");
+        qunsetenv("VORELT_DESKTOP_BACKEND");
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("DESKTOP_SESSION");
         qunsetenv("DISPLAY");
     }
 
-    void plasmaScriptQuotesThePath()
+    // Every kind can be forced by the name the log shows for it.
+    void everyKindHasItsName()
     {
-        qputenv("VORELT_DESKTOP_BACKEND", "plasma");
-        const QString picture = Picture(QStringLiteral("a\"+x()+\" b.bmp"));
-        platform::SetDeskWallpaper(picture);
-        QCOMPARE(m_runner.calls, QStringList{QStringLiteral(
+        const QStringList names{"none", "x11", "gnome", "cinnamon", "mate", "plasma", "xfce", "lxqt", "sway"};
+        QSet<int> kinds;
+        for (const QString &name : names) {
+            const auto kind = platform::DesktopKindNamed(name.toUpper());
+            QVERIFY2(kind.has_value(), qPrintable(name));
+            QCOMPARE(platform::DesktopKindName(*kind), name);
+            kinds.insert(int(*kind));
+        }
+        QCOMPARE(kinds.size(), names.size());
+        QVERIFY(!platform::DesktopKindNamed(QStringLiteral("kde")).has_value());
+    }
+
+    // No desktop: the profile still records the picture, nothing is run, no copy is made.
+    void noDesktopRecordsOnly()
+    {
+        const QString picture = Picture(QStringLiteral("sea.bmp"));
+        Service(DesktopKind::None).SetDeskWallpaper(picture);
+        QVERIFY(Runner().calls.isEmpty());
+        QVERIFY(DesktopFiles().isEmpty());
+        QCOMPARE(WinIni(), QByteArray("[Desktop]\nWallpaper=") + picture.toUtf8() + '\n');
+    }
+
+    // A desktop that refuses the picture is no longer silent: the log names it.
+    void failedBackendIsLogged()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vorelt.desktop.info=true"));
+        DesktopService &service = Service(DesktopKind::Lxqt);
+        Runner().fails = true;
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("lxqt.*did not take")));
+        service.SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(Runner().calls.size(), 1);
+    }
+
+    // The script handed to plasmashell, run against a stand-in for the scripting interface
+    // that knows only its documented names: desktops(), wallpaperPlugin,
+    // currentConfigGroup and writeConfig(). Any other name the script used would throw.
+    void plasmaScriptRunsOnTheScriptingInterface()
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty())
+            QSKIP("node is missing (scripts/setup-deps.sh installs nodejs)");
+        const QString picture = Picture(QStringLiteral("sea.bmp"));
+        Service(DesktopKind::Plasma).SetDeskWallpaper(picture);
+        QCOMPARE(Runner().calls, QStringList{QStringLiteral(
                      "dbus org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell.evaluateScript")});
-        const QString script = m_runner.dbusArguments.first().first().toString();
-        const QStringList shown = DesktopFiles();
-        QCOMPARE(shown.size(), 1);
-        const QString uri = QUrl::fromLocalFile(platform::WorkFolder() + shown.first()).toString(QUrl::FullyEncoded);
-        const QByteArray literal = QJsonDocument(QJsonArray{uri}).toJson(QJsonDocument::Compact);
-        QVERIFY(script.contains(QStringLiteral("var image = ") + QString::fromUtf8(literal.mid(1, literal.size() - 2)) + QLatin1Char(';')));
-        QVERIFY(script.contains(QStringLiteral("if (d.wallpaperPlugin !== \"org.kde.image\")")));
-        QVERIFY(script.contains(QStringLiteral("d.writeConfig(\"FillMode\", 6);")));
-        QVERIFY(script.contains(QStringLiteral("d.writeConfig(\"Image\", image);")));
+        const QString script = Runner().dbusArguments.first().first().toString();
+        const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
+
+        QProcess process;
+        process.start(node, {QStringLiteral(VORELT_SOURCE_DIR "/tests/platform/plasma-scripting.js")});
+        QVERIFY(process.waitForStarted());
+        process.write(script.toUtf8());
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(20000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const QJsonArray writes = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+        // The stand-in has an image desktop on two screens and a slideshow on a third.
+        const QString group = QStringLiteral("Wallpaper/org.kde.image/General");
+        QJsonArray expected;
+        for (int desktop : {0, 2}) {
+            expected.append(QJsonArray{desktop, group, QStringLiteral("Color"), QStringLiteral("#000000")});
+            expected.append(QJsonArray{desktop, group, QStringLiteral("FillMode"), 6});
+            expected.append(QJsonArray{desktop, group, QStringLiteral("Image"),
+                                       QUrl::fromLocalFile(shown).toString(QUrl::FullyEncoded)});
+        }
+        QCOMPARE(writes, expected);
     }
 
     void xfceSetsEveryListedMonitor()
     {
-        qputenv("VORELT_DESKTOP_BACKEND", "xfce");
-        m_runner.listOutput = "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
+        DesktopService &service = Service(DesktopKind::Xfce);
+        Runner().listOutput = "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
                               "/backdrop/screen0/monitorHDMI-1/workspace0/image-style\n"
                               "/backdrop/screen0/monitoreDP-1/workspace0/last-image\n"
                               "/backdrop/screen0/monitoreDP-1/workspace0/color-style\n"
                               "/desktop-icons/style\n";
-        platform::SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        service.SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
         const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
         const QString hdmi = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
         const QString edp = QStringLiteral("/backdrop/screen0/monitoreDP-1/workspace0/");
-        QCOMPARE(m_runner.calls, (QStringList{
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-l"),
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + hdmi + QStringLiteral("last-image|-s|") + shown,
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + hdmi + QStringLiteral("image-style|-s|1"),
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + edp + QStringLiteral("last-image|-s|") + shown,
-            QStringLiteral("xfconf-query -c|xfce4-desktop|-p|") + edp + QStringLiteral("image-style|-n|-t|int|-s|1"),
-        }));
+        const QString set = QStringLiteral("xfconf-query -c|xfce4-desktop|-p|");
+        QStringList expected{QStringLiteral("xfconf-query -c|xfce4-desktop|-l")};
+        for (const QString &monitor : {hdmi, edp}) {
+            expected << set + monitor + QStringLiteral("color-style|-n|-t|int|-s|0")
+                     << set + monitor + QStringLiteral("rgba1|-n|-t|double|-s|0|-t|double|-s|0|-t|double|-s|0|-t|double|-s|1")
+                     << set + monitor + QStringLiteral("image-style|-n|-t|int|-s|1")
+                     << set + monitor + QStringLiteral("last-image|-s|") + shown;
+        }
+        QCOMPARE(Runner().calls, expected);
     }
 
     void lxqtAndGSettingsFlavours_data()
@@ -236,23 +320,22 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         QFETCH(QStringList, calls);
-        qputenv("VORELT_DESKTOP_BACKEND", backend.toUtf8());
-        platform::SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        Service(*platform::DesktopKindNamed(backend)).SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
         const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
         for (QString &call : calls)
-            call = call.arg(shown);
-        QCOMPARE(m_runner.calls, calls);
+            call.replace(QLatin1String("%1"), shown);
+        QCOMPARE(Runner().calls, calls);
         if (backend == QLatin1String("lxqt"))
-            QCOMPARE(m_runner.dbusArguments.first(), (QVariantList{shown, QStringLiteral("center")}));
+            QCOMPARE(Runner().dbusArguments.first(), (QVariantList{shown, QStringLiteral("center")}));
     }
 
     void swayReplacesItsBackgroundProcess()
     {
-        qputenv("VORELT_DESKTOP_BACKEND", "sway");
-        platform::SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        DesktopService &service = Service(DesktopKind::Sway);
+        service.SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
         const QString first = platform::WorkFolder() + DesktopFiles().value(0);
-        platform::SetDeskWallpaper(QStringLiteral(" "));
-        QCOMPARE(m_runner.calls, (QStringList{
+        service.SetDeskWallpaper(QStringLiteral(" "));
+        QCOMPARE(Runner().calls, (QStringList{
             QStringLiteral("start swaybg -o|*|-i|") + first + QStringLiteral("|-m|center|-c|#000000"),
             QStringLiteral("start swaybg -o|*|-c|#000000"),
             QStringLiteral("terminate 4000 swaybg")}));
@@ -262,12 +345,12 @@ private Q_SLOTS:
     // file stay, older ones go.
     void freshNamesKeepTwo()
     {
-        qputenv("VORELT_DESKTOP_BACKEND", "lxqt");
+        DesktopService &service = Service(DesktopKind::Lxqt);
         const QString picture = Picture(QStringLiteral("sea.bmp"));
         QStringList shown;
         for (int i = 0; i < 3; ++i) {
-            platform::SetDeskWallpaper(picture);
-            shown.append(m_runner.dbusArguments.last().first().toString());
+            service.SetDeskWallpaper(picture);
+            shown.append(Runner().dbusArguments.last().first().toString());
         }
         QCOMPARE(shown.size(), 3);
         QVERIFY(shown[0] != shown[1] && shown[1] != shown[2]);
@@ -276,8 +359,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(shown[2]));
         QCOMPARE(QImage(shown[2], "BMP"), QImage(picture, "BMP"));
         // No picture: a black one under a new name, for desktops that need a file.
-        platform::SetDeskWallpaper(QStringLiteral(" "));
-        const QString blank = m_runner.dbusArguments.last().first().toString();
+        service.SetDeskWallpaper(QStringLiteral(" "));
+        const QString blank = Runner().dbusArguments.last().first().toString();
         QVERIFY(blank != shown[2]);
         QCOMPARE(QImage(blank, "BMP").pixel(0, 0), qRgb(0, 0, 0));
         QVERIFY(WinIni().contains("Wallpaper= \n"));
@@ -287,7 +370,7 @@ private Q_SLOTS:
     // the range) are left alone and never break the numbering.
     void freshNamesIgnoreForeignNumbers()
     {
-        qputenv("VORELT_DESKTOP_BACKEND", "lxqt");
+        DesktopService &service = Service(DesktopKind::Lxqt);
         const QStringList foreign{QStringLiteral("desktop-9223372036854775807.bmp"),
                                   QStringLiteral("desktop-99999999999999999999.bmp"),
                                   QStringLiteral("desktop-007.bmp"), QStringLiteral("desktop--3.bmp"),
@@ -297,8 +380,8 @@ private Q_SLOTS:
         const QString picture = Picture(QStringLiteral("sea.bmp"));
         QStringList shown;
         for (int i = 0; i < 3; ++i) {
-            platform::SetDeskWallpaper(picture);
-            shown.append(m_runner.dbusArguments.last().first().toString());
+            service.SetDeskWallpaper(picture);
+            shown.append(Runner().dbusArguments.last().first().toString());
         }
         QVERIFY(shown[0] != shown[1] && shown[1] != shown[2]);
         QVERIFY(!QFile::exists(shown[0]));
@@ -310,32 +393,64 @@ private Q_SLOTS:
             QFile::remove(platform::WorkFolder() + name);
     }
 
-    // The real gsettings with its keyfile backend, read back.
-    void gnomeKeyfile()
+    // The real gsettings with its keyfile backend and each desktop's own schema, read back.
+    void gsettingsKeyfile_data()
     {
-        qputenv("VORELT_DESKTOP_BACKEND", "gnome");
-        qputenv("GSETTINGS_BACKEND", "keyfile");
-        platform::SetDesktopRunnerForTesting(nullptr);
-        const QString picture = Picture(QStringLiteral("it's 海 \\ sea.bmp"));
-        platform::SetDeskWallpaper(picture);
-        platform::SetDesktopRunnerForTesting(&m_runner);
-        const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
-        auto get = [](const char *key) {
-            QProcess gsettings;
-            gsettings.start(QStringLiteral("gsettings"), {QStringLiteral("get"),
-                            QStringLiteral("org.gnome.desktop.background"), QString::fromLatin1(key)});
-            gsettings.waitForFinished(10000);
-            return QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QStringList>("uriKeys");
+        QTest::addColumn<QStringList>("pathKeys");
+        QTest::addColumn<QStringList>("noPicture"); // key, value read back after " "
+        QTest::newRow("gnome") << "gnome" << "org.gnome.desktop.background" << "gsettings-desktop-schemas"
+                               << QStringList{"picture-uri", "picture-uri-dark"} << QStringList{}
+                               << QStringList{"picture-options", "'none'"};
+        QTest::newRow("cinnamon") << "cinnamon" << "org.cinnamon.desktop.background" << "cinnamon-desktop-data"
+                                  << QStringList{"picture-uri"} << QStringList{}
+                                  << QStringList{"picture-options", "'none'"};
+        // MATE's picture options know no "none"; an empty file name draws the colour alone.
+        QTest::newRow("mate") << "mate" << "org.mate.background" << "mate-desktop-common"
+                              << QStringList{} << QStringList{"picture-filename"}
+                              << QStringList{"picture-filename", "''"};
+    }
+    void gsettingsKeyfile()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, schema);
+        QFETCH(QString, package);
+        QFETCH(QStringList, uriKeys);
+        QFETCH(QStringList, pathKeys);
+        QFETCH(QStringList, noPicture);
+        auto gsettings = [](const QStringList &arguments) {
+            QProcess process;
+            process.start(QStringLiteral("gsettings"), arguments);
+            process.waitForFinished(10000);
+            return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         };
-        const QString uri = QUrl::fromLocalFile(shown).toString(QUrl::FullyEncoded);
-        QCOMPARE(get("picture-uri"), QLatin1Char('\'') + uri + QLatin1Char('\''));
-        QCOMPARE(get("picture-uri-dark"), QLatin1Char('\'') + uri + QLatin1Char('\''));
-        QCOMPARE(get("picture-options"), QStringLiteral("'centered'"));
-        QCOMPARE(get("primary-color"), QStringLiteral("'#000000'"));
-        platform::SetDesktopRunnerForTesting(nullptr);
-        platform::SetDeskWallpaper(QStringLiteral(" "));
-        platform::SetDesktopRunnerForTesting(&m_runner);
-        QCOMPARE(get("picture-options"), QStringLiteral("'none'"));
+        if (!gsettings({QStringLiteral("list-schemas")}).split(QLatin1Char('\n')).contains(schema))
+            QSKIP(qPrintable(schema + QStringLiteral(" is missing (package ") + package
+                             + QStringLiteral(", installed by scripts/setup-deps.sh)")));
+        auto get = [&](const QString &key) { return gsettings({QStringLiteral("get"), schema, key}); };
+        qputenv("GSETTINGS_BACKEND", "keyfile");
+        DesktopService service(*platform::DesktopKindNamed(backend), nullptr);
+        const QString picture = Picture(QStringLiteral("it's 海 \\ sea.bmp"));
+        service.SetDeskWallpaper(picture);
+        const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
+        QVERIFY(shown != picture);
+        // The desktop gets a copy under a plain name of the work folder (its name needs no
+        // escaping), as a file URI or as a path.
+        QVERIFY(QFileInfo(shown).fileName().startsWith(QLatin1String("desktop-")));
+        for (const QString &key : uriKeys)
+            QCOMPARE(get(key), QStringLiteral("'file://") + shown + QLatin1Char('\''));
+        for (const QString &key : pathKeys)
+            QCOMPARE(get(key), QLatin1Char('\'') + shown + QLatin1Char('\''));
+        QCOMPARE(get(QStringLiteral("picture-options")), QStringLiteral("'centered'"));
+        QCOMPARE(get(QStringLiteral("primary-color")), QStringLiteral("'#000000'"));
+        QCOMPARE(get(QStringLiteral("color-shading-type")), QStringLiteral("'solid'"));
+        service.SetDeskWallpaper(QStringLiteral(" "));
+        QCOMPARE(get(noPicture[0]), noPicture[1]);
+        QCOMPARE(get(QStringLiteral("primary-color")), QStringLiteral("'#000000'"));
+        qunsetenv("GSETTINGS_BACKEND");
     }
 };
 

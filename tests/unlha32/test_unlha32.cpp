@@ -100,6 +100,18 @@ private:
     {
         return Write(name, lhawriter::Archive(entries, endMark));
     }
+    // One stored member "big.jpg" of `size` zero bytes; the file is sparse, so it costs no
+    // disk. "" when it could not be made.
+    QString ZerosArchive(const QString &name, qint64 size)
+    {
+        Entry big{"big.jpg", {}, {}, 0};
+        big.packedSize = std::uint32_t(size);
+        big.originalSize = std::uint32_t(size);
+        big.crc = 0;  // the CRC of zeros
+        const QString archive = WriteEntries(name, {big}, false);
+        QFile file(archive);
+        return file.resize(file.size() + size) ? archive : QString();
+    }
     QList<Entry> JapaneseEntries()
     {
         Entry sjis0{kSjisPath, {}, "sjis level 0", 0};
@@ -485,14 +497,8 @@ private Q_SLOTS:
     void oversizedMember()
     {
         const QString target = testutils::freshFolder(QStringLiteral("bomb"));
-        constexpr qint64 Declared = 600LL * 1024 * 1024;
-        Entry big{"big.jpg", {}, {}, 0};
-        big.packedSize = std::uint32_t(Declared);
-        big.originalSize = std::uint32_t(Declared);
-        big.crc = 0;  // the CRC of zeros
-        const QString archive = WriteEntries(QStringLiteral("bomb.lzh"), {big}, false);
-        QFile file(archive);
-        QVERIFY(file.resize(file.size() + Declared));
+        const QString archive = ZerosArchive(QStringLiteral("bomb.lzh"), 600LL * 1024 * 1024);
+        QVERIFY(!archive.isEmpty());
         QElapsedTimer timer;
         timer.start();
         QVERIFY(Unlha(nullptr, QStringLiteral("e -n %1 %2 big.jpg").arg(archive, target).toUtf8().constData(), nullptr, 0) != 0);
@@ -523,14 +529,8 @@ private Q_SLOTS:
     void killedExtractionLeavesNothing()
     {
         const QString target = testutils::freshFolder(QStringLiteral("killed"));
-        constexpr qint64 Declared = 400LL * 1024 * 1024;
-        Entry big{"big.jpg", {}, {}, 0};
-        big.packedSize = std::uint32_t(Declared);
-        big.originalSize = std::uint32_t(Declared);
-        big.crc = 0;
-        const QString archive = WriteEntries(QStringLiteral("slow.lzh"), {big}, false);
-        QFile file(archive);
-        QVERIFY(file.resize(file.size() + Declared));
+        const QString archive = ZerosArchive(QStringLiteral("slow.lzh"), 400LL * 1024 * 1024);
+        QVERIFY(!archive.isEmpty());
         const QByteArray cmd = QStringLiteral("e -n %1 %2 big.jpg").arg(archive, target).toUtf8();
         const pid_t child = ::fork();
         QVERIFY(child >= 0);

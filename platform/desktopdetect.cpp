@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+#include <array>
+
+#include "platform/desktopbackends.h"
+
+namespace platform {
+
+Q_LOGGING_CATEGORY(lcDesktop, "vorelt.desktop", QtWarningMsg)
+
+namespace {
+
+struct KindName
+{
+    DesktopKind kind;
+    const char *name;
+};
+constexpr std::array<KindName, 9> KindNames{{
+    {DesktopKind::None, "none"},
+    {DesktopKind::X11, "x11"},
+    {DesktopKind::Gnome, "gnome"},
+    {DesktopKind::Cinnamon, "cinnamon"},
+    {DesktopKind::Mate, "mate"},
+    {DesktopKind::Plasma, "plasma"},
+    {DesktopKind::Xfce, "xfce"},
+    {DesktopKind::Lxqt, "lxqt"},
+    {DesktopKind::Sway, "sway"},
+}};
+
+// Names a session puts into XDG_CURRENT_DESKTOP or DESKTOP_SESSION. A trailing "*" matches
+// any rest ("plasma*": plasma, plasmawayland); Cinnamon's names vary ("X-Cinnamon",
+// "cinnamon2d") and are matched anywhere.
+struct SessionName
+{
+    const char *pattern;
+    DesktopKind kind;
+};
+constexpr std::array<SessionName, 17> SessionNames{{
+    {"*cinnamon*", DesktopKind::Cinnamon},
+    {"mate", DesktopKind::Mate},
+    {"kde", DesktopKind::Plasma},
+    {"plasma*", DesktopKind::Plasma},
+    {"xfce", DesktopKind::Xfce},
+    {"lxqt", DesktopKind::Lxqt},
+    {"gnome", DesktopKind::Gnome},
+    {"gnome-classic", DesktopKind::Gnome},
+    {"gnome-flashback", DesktopKind::Gnome},
+    {"budgie", DesktopKind::Gnome},
+    {"unity*", DesktopKind::Gnome},
+    {"ubuntu", DesktopKind::Gnome},
+    {"sway", DesktopKind::Sway},
+    {"wlroots", DesktopKind::Sway},
+    {"river", DesktopKind::Sway},
+    {"labwc", DesktopKind::Sway},
+    {"wayfire", DesktopKind::Sway},
+}};
+
+bool SessionNameMatches(const QString &name, const char *pattern)
+{
+    QString text = QString::fromLatin1(pattern);
+    const bool anyStart = text.startsWith(QLatin1Char('*'));
+    const bool anyEnd = text.endsWith(QLatin1Char('*'));
+    text.remove(QLatin1Char('*'));
+    if (anyStart && anyEnd)
+        return name.contains(text);
+    if (anyEnd)
+        return name.startsWith(text);
+    return name == text;
+}
+
+std::optional<DesktopKind> KindFromSessionNames(const QString &names)
+{
+    // XDG_CURRENT_DESKTOP is a ":"-separated list, most specific first.
+    for (const QString &name : names.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        for (const SessionName &known : SessionNames) {
+            if (SessionNameMatches(name, known.pattern))
+                return known.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+DesktopChoice Chosen(DesktopKind kind, const QString &reason)
+{
+    qCDebug(lcDesktop) << "desktop backend" << DesktopKindName(kind) << "chosen:" << reason;
+    return {kind, reason};
+}
+
+} // namespace
+
+QString DesktopKindName(DesktopKind kind)
+{
+    for (const KindName &known : KindNames) {
+        if (known.kind == kind)
+            return QString::fromLatin1(known.name);
+    }
+    return QStringLiteral("none");
+}
+
+std::optional<DesktopKind> DesktopKindNamed(const QString &name)
+{
+    const QString wanted = name.trimmed().toLower();
+    for (const KindName &known : KindNames) {
+        if (wanted == QLatin1String(known.name))
+            return known.kind;
+    }
+    return std::nullopt;
+}
+
+DesktopChoice DetectDesktop()
+{
+    const QString forced = qEnvironmentVariable("VORELT_DESKTOP_BACKEND").trimmed();
+    if (!forced.isEmpty()) {
+        if (const auto kind = DesktopKindNamed(forced))
+            return Chosen(*kind, QStringLiteral("VORELT_DESKTOP_BACKEND=") + forced);
+        QStringList known;
+        for (const KindName &each : KindNames)
+            known.append(QString::fromLatin1(each.name));
+        qCWarning(lcDesktop).noquote() << "VORELT_DESKTOP_BACKEND names no known desktop backend:"
+                                       << forced << "- known are" << known.join(QLatin1String(", "))
+                                       << "- detecting the desktop instead";
+    }
+    for (const char *variable : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (const auto kind = KindFromSessionNames(value))
+            return Chosen(*kind, QString::fromLatin1(variable) + QLatin1Char('=') + value);
+    }
+    if (qEnvironmentVariableIsSet("SWAYSOCK") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return Chosen(DesktopKind::Sway, QStringLiteral("SWAYSOCK and WAYLAND_DISPLAY are set"));
+    if (!qEnvironmentVariable("DISPLAY").isEmpty())
+        return Chosen(DesktopKind::X11, QStringLiteral("no known desktop named, DISPLAY is set"));
+    return Chosen(DesktopKind::None, QStringLiteral("no known desktop and no X display"));
+}
+
+} // namespace platform
