@@ -30,15 +30,7 @@ perl -e '
     for my $i (0 .. 1999) { open(my $f, ">", sprintf("%s/other%04d.png", $dir, $i)) or die; close $f; }
 ' "$dir"
 
-now_ns() { date +%s%N; }
-median() { sort -g | sed -n "$(( (runs + 1) / 2 ))p"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# Wall time of one run in milliseconds.
-wall() {
-    local start end
-    start=$(now_ns); "$@" > /dev/null; end=$(now_ns)
-    awk -v ns=$(( end - start )) 'BEGIN { printf "%.2f\n", ns / 1e6 }'
-}
+. "$(dirname "$0")/timing.sh"
 find_sort() { find "$dir" -maxdepth 1 -iname '*.jpg' | LC_ALL=C sort; }
 list_name() { "$bench" list "$dir/" '*.jpg' 1; }
 list_date() { "$bench" list "$dir/" '*.jpg' 2; }

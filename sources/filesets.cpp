@@ -162,6 +162,12 @@ void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost
     // list (a view with nothing selected) makes no set current.
     if (m_sets.empty()) {
         Store(-1);
+        // No set is current: a change then finds no picture and does nothing.
+        state.SetFolder.clear();
+        state.SetPatterns.clear();
+        state.SetIsArchive = false;
+        state.LastIndex = -1;
+        state.SelectedThumbnail = 0;
         return;
     }
     if (selected < 0 || selected >= rowCount())

@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "engine/captionlistener.h"
 #include "engine/wallpaperpictures.h"
 #include "testutils.h"
 
@@ -16,13 +17,6 @@
 using namespace wallpaperpictures;
 
 namespace {
-
-struct Listener : WallpaperListener
-{
-    QString caption;
-    void WallpaperShown(const QString &c, const QString &) override { caption = c; }
-    void EnableTimer() override {}
-};
 
 // The quadrant colours of wallpaperpictures::Quadrants, and the background.
 const QColor Red(220, 30, 30), Green(30, 200, 40), Blue(40, 60, 220), Yellow(230, 220, 40);
@@ -103,7 +97,7 @@ private Q_SLOTS:
 
         SharedState state;
         state.WorkFolder = testutils::freshFolder(QStringLiteral("work"));
-        Listener listener;
+        CaptionListener listener;
         WallpaperEngine(state, listener).ApplyWallpaper(path);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
 

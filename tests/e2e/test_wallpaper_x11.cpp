@@ -8,6 +8,7 @@
 #include "engine/wallpaper.h"
 #include "platform/desktop.h"
 #include "testutils.h"
+#include "engine/captionlistener.h"
 #include "engine/wallpaperpictures.h"
 
 #include <X11/Xatom.h>
@@ -17,13 +18,6 @@
 using namespace wallpaperpictures;
 
 namespace {
-
-struct Listener : WallpaperListener
-{
-    QString caption;
-    void WallpaperShown(const QString &c, const QString &) override { caption = c; }
-    void EnableTimer() override {}
-};
 
 int g_errors = 0;
 int CountError(Display *, XErrorEvent *)
@@ -209,7 +203,7 @@ private Q_SLOTS:
         else
             QVERIFY(picture.save(path, kind == QLatin1String("jpg") ? "JPEG" : "BMP", 95));
 
-        Listener listener;
+        CaptionListener listener;
         WallpaperEngine(m_state, listener).ApplyWallpaper(path);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
 
@@ -236,7 +230,7 @@ private Q_SLOTS:
         testutils::clearStore();
         const QString path = testutils::freshFolder(QStringLiteral("pics")) + QStringLiteral("sea.bmp");
         QVERIFY(Quadrants(QSize(200, 100)).save(path, "BMP"));
-        Listener listener;
+        CaptionListener listener;
         WallpaperEngine engine(m_state, listener);
         engine.ApplyWallpaper(path);
         const Pixmap first = RootPixmap("_XROOTPMAP_ID");
@@ -257,7 +251,7 @@ private Q_SLOTS:
         testutils::clearStore();
         const QString pics = testutils::freshFolder(QStringLiteral("pics"));
         QVERIFY(Quadrants(QSize(200, 100)).save(pics + QStringLiteral("sea.bmp"), "BMP"));
-        Listener listener;
+        CaptionListener listener;
         WallpaperEngine engine(m_state, listener);
         engine.ApplyWallpaper(pics + QStringLiteral("sea.bmp"));
         const QImage before = Root();

@@ -311,15 +311,20 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("SetSpec2")), QStringLiteral("/three/*.gif"));
         QCOMPARE(host.orders, QList<int>{1});
 
-        // Deleting every set stores the empty list and leaves the current-set state alone.
+        // Deleting every set stores the empty list and clears the current-set state, so a
+        // change finds no picture.
+        state.SetIsArchive = true;
         model.Remove(0);
         model.Remove(0);
         host.orders.clear();
         model.ApplyCurrentSet(-1, state, host, messages);
         QCOMPARE(stored(QStringLiteral("NumSets")), QStringLiteral("0"));
         QCOMPARE(stored(QStringLiteral("CurrentSet")), QStringLiteral("0"));
-        QCOMPARE(state.SetFolder, QStringLiteral("/zwei/"));
+        QCOMPARE(state.SetFolder, QString());
+        QCOMPARE(state.SetPatterns, QString());
+        QVERIFY(!state.SetIsArchive);
         QVERIFY(host.orders.isEmpty());
+        QVERIFY(messages.warning.isEmpty());
         // ... and the next load starts again from the built-in set.
         QCOMPARE(model.Load(QStringLiteral("/pics/")), 0);
         QCOMPARE(model.Sets()[0].name, BuiltInName);

@@ -81,8 +81,13 @@ void frmSettings::ConnectHandlers()
                 opFitMode_Click(i);
         });
     }
+    for (int i = 0; i < int(btChangeSet.size()); ++i)
+        connect(btChangeSet[i], &QPushButton::clicked, this, [this, i] { btChangeSet_Click(i); });
+    connect(btDeleteSet, &QPushButton::clicked, this, &frmSettings::btDeleteSet_Click);
+    connect(m_fileSets, &QAbstractItemModel::rowsInserted, this, &frmSettings::UpdateSetButtons);
+    connect(m_fileSets, &QAbstractItemModel::rowsRemoved, this, &frmSettings::UpdateSetButtons);
+    connect(m_fileSets, &QAbstractItemModel::modelReset, this, &frmSettings::UpdateSetButtons);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-    // Adding, changing and deleting sets come with the set editor.
 }
 
 void frmSettings::Load()
@@ -127,10 +132,8 @@ void frmSettings::LoadFileSets()
     // the way. Selecting the current set runs ApplyCurrentSet once, even when the combo box
     // already shows it.
     connect(cmbFileSet, &QComboBox::currentIndexChanged, this, &frmSettings::cmbFileSet_Click);
-    if (cmbFileSet->currentIndex() == current)
-        cmbFileSet_Click(current);
-    else
-        cmbFileSet->setCurrentIndex(current);
+    SelectSet(current);
+    UpdateSetButtons();
 }
 
 void frmSettings::setVisible(bool visible)
@@ -168,6 +171,8 @@ bool frmSettings::eventFilter(QObject *watched, QEvent *event)
 
 void frmSettings::cmbFileSet_Click(int index)
 {
+    if (m_removingSet)
+        return;
     m_fileSets->ApplyCurrentSet(index, m_state, *m_host, m_messages);
 }
 

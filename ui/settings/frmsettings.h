@@ -82,6 +82,12 @@ private:
     void LoadFileSets();
 
     void cmbFileSet_Click(int index);
+    void btChangeSet_Click(int index);
+    void btDeleteSet_Click();
+    // Selects set index in cmbFileSet and runs ApplyCurrentSet once, also when it is selected.
+    void SelectSet(int index);
+    // Change and delete need a current set.
+    void UpdateSetButtons();
     void ckAutoChangeSet_Click(bool checked);
     void opImmediate_Click(int index);
     void txPanicFile_Change(const QString &text);
@@ -95,6 +101,8 @@ private:
     std::function<void(int)> m_selectOrder;
     std::unique_ptr<Host> m_host;
     FileSetModel *m_fileSets;
+    // While a set is removed the combo box moves its selection on its own: not a choice.
+    bool m_removingSet = false;
     // The sample's reference size in twips, taken before the first redraw.
     double m_sampleWidth = 0;
     double m_sampleHeight = 0;
