@@ -64,8 +64,10 @@ QList<QRect> Monitors(Display *display, Window root, int width, int height)
 // middle part when it is larger than the monitor).
 QImage Compose(const QImage &picture, int width, int height, const QList<QRect> &monitors)
 {
-    // A picture of the screen's size already is the canvas: no second full-screen copy.
-    if (picture.size() == QSize(width, height) && picture.format() == QImage::Format_RGB32)
+    // A picture of the size of the screen, and of its one monitor, already is the canvas: no
+    // second full-screen copy.
+    if (picture.size() == QSize(width, height) && picture.format() == QImage::Format_RGB32
+        && monitors == QList<QRect>{QRect(0, 0, width, height)})
         return picture;
     QImage canvas(width, height, QImage::Format_RGB32);
     canvas.fill(Qt::black);

@@ -75,6 +75,12 @@ private Q_SLOTS:
             << QSize(800, 600) << false
             << QList<QPoint>{{860, 440}, {1060, 440}, {860, 640}, {1060, 640}, {540, 540}, {1380, 540}, {960, 220}, {10, 10}}
             << QList<QColor>{Red, Green, Blue, Yellow, Black, Black, Black, Black};
+        // 3840 x 1080, the size of the whole screen: each monitor shows its middle part,
+        // x 960..2879, the seam of the quadrants in the monitor's middle.
+        QTest::newRow("whole screen's size, unscaled")
+            << QSize(3840, 1080) << false
+            << QList<QPoint>{{100, 300}, {1800, 300}, {100, 800}, {1800, 800}}
+            << QList<QColor>{Red, Green, Blue, Yellow};
         // 400 x 300 covering the primary monitor: 1920 x 1440 cut to 1920 x 1080, so each
         // monitor is filled, its own left edge red/blue, its right edge green/yellow.
         QTest::newRow("cover")
