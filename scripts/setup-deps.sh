@@ -10,6 +10,8 @@ packages=(
     liblhasa-dev libjpeg-dev
     # run: a Japanese font, the desktop helpers the wallpaper backends talk to
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
+    # run: Qt's own dialogs and buttons in Japanese (qtbase_ja.qm)
+    qt6-translations-l10n
     # run: Qt's Wayland platform plugin, for the windows in a Wayland session
     qt6-wayland
     # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer

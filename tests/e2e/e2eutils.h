@@ -195,7 +195,7 @@ class Program
 public:
     ~Program() { stop(); }
 
-    void start()
+    void start(const QStringList &arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VORELT_DESKTOP_BACKEND"), QStringLiteral("x11"));
@@ -203,7 +203,7 @@ public:
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(testutils::binDir() + QStringLiteral("/Vorelt"), {});
+        m_process.start(testutils::binDir() + QStringLiteral("/Vorelt"), arguments);
         m_process.waitForStarted(5000);
     }
 

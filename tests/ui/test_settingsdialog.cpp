@@ -23,6 +23,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/appinfo.h"
 #include "platform/paths.h"
 #include "sources/filesets.h"
 #include "recordingmessages.h"
@@ -149,12 +150,18 @@ private Q_SLOTS:
         owner.setGeometry(0, 0, 120, 80);
         owner.show();
         auto dialog = std::make_unique<frmSettings>(m_state, m_messages, [](int) {}, &owner);
-        const QStringList lines = dialog->lbAbout->text().split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 4);
-        QVERIFY(!lines[0].isEmpty());
-        QCOMPARE(lines[1], QStringLiteral("(Ver.%1.%2)").arg(VORELT_VERSION_MAJOR).arg(VORELT_VERSION_MINOR));
-        QVERIFY(lines[2].isEmpty());
-        QVERIFY(lines[3].contains(QStringLiteral("Copyright")));
+        // The title takes a line, or two broken at its blank where the label is too narrow.
+        const QString text = dialog->lbAbout->text();
+        const QString title = platform::ApplicationTitle();
+        QVERIFY2(text.startsWith(title + QLatin1Char('\n'))
+                     || text.startsWith(QString(title).replace(QLatin1Char(' '), QLatin1Char('\n'))
+                                        + QLatin1Char('\n')),
+                 qPrintable(text));
+        const QStringList lines = text.mid(title.size() + 1).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("(Ver.%1.%2)").arg(VORELT_VERSION_MAJOR).arg(VORELT_VERSION_MINOR));
+        QVERIFY(lines[1].isEmpty());
+        QVERIFY(lines[2].contains(QStringLiteral("Copyright")));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("その他の設定"));
         QCOMPARE(dialog->size(), QSize(419, 416));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
@@ -29,11 +31,13 @@
 #include "sources/archivemember.h"
 #include "sources/picturelist.h"
 #include "ui/browser/frmthumbnail.h"
+#include "ui/main/intervalbox.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"
 #include "ui/main/systray.h"
 #include "ui/forms/form.h"
 #include "ui/settings/frmsettings.h"
+#include "ui/settings/optiongroup.h"
 
 namespace {
 
@@ -43,10 +47,12 @@ const QString DefaultInterval = QStringLiteral("30");
 
 using form::Place;
 
-frmMain::frmMain(QWidget *parent, ChangeClock clock)
+frmMain::frmMain(QWidget *parent, ChangeClock clock,
+                 std::unique_ptr<platform::SingleInstance> instance)
     : QWidget(parent),
       m_messages(std::make_unique<MessageBoxes>(this)),
       m_engine(m_state, *this),
+      m_instance(std::move(instance)),
       m_clock(clock ? std::move(clock) : ChangeClock(&MonotonicMilliseconds))
 {
     CreateControls();
@@ -99,6 +105,7 @@ void frmMain::CreateControls()
     ckStartupChange = Place(new QCheckBox(QStringLiteral("起動するたびに変更する(&U)"), SSFrame1),
                             180, 1800, 2475, 210);
     ckStartupChange->setToolTip(QStringLiteral("このプログラムを起動するたびに変更します"));
+    FitIntervalBox(txInterval, ckPeriodicChange, QStringLiteral(" 　　　"), QStringLiteral("1439.5"));
 
     fraSort = Place(new QGroupBox(QStringLiteral("変更の順序"), this), 3120, 540, 1935, 1275);
     const char16_t *captions[] = {u"ランダム(&R)", u"壁紙の名前順(&N)", u"壁紙の日付順(&D)"};
@@ -114,6 +121,7 @@ void frmMain::CreateControls()
                 opOrder_Click(i);
         });
     }
+    TabStopAtCheckedOption({opOrder[0], opOrder[1], opOrder[2]});
 
     btSettings = Place(new QPushButton(QStringLiteral("その他の設定(&S)..."), this),
                        3120, 1920, 1935, 375);
@@ -147,10 +155,16 @@ void frmMain::Form_Load()
     // The program lives in the tray: closing a message box or dialog never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    m_instance = std::make_unique<platform::SingleInstance>();
+    if (!m_instance)
+        m_instance = std::make_unique<platform::SingleInstance>();
     if (!m_instance->tryAcquire())
         return;
     m_started = true;
+    // Later starts hand their requests over from now on; those that come during the
+    // start-up wait for its end.
+    m_server = new platform::InstanceServer(
+        [this](platform::InstanceRequest request) { return HandleRequest(request); }, this);
+    m_server->listen(platform::InstanceSocketPath());
     // Only now, as the one instance: what an interrupted run left behind goes, and a settings
     // file this program did not write is set aside before anything reads it.
     sources::RemoveLeftovers(platform::WorkFolder());
@@ -198,6 +212,20 @@ void frmMain::Form_Load()
     else if (ckStartupChange->isChecked())
         ChangeToNextWallpaper();
     cSysTray1->setIntray(true);
+
+    // Without a notification area (stock GNOME has none) nothing would show that the program
+    // runs: unless a tray appears meanwhile, the window shows itself once.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(frmMain::NoTrayWaitMs, this, &frmMain::ShowIfNoTray);
+
+    m_startupDone = true;
+    if (!m_pendingRequests.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const auto pending = std::exchange(m_pendingRequests, {});
+            for (const auto request : pending)
+                HandleRequest(request);
+        });
+    }
 }
 
 void frmMain::SelectOrder(int order)
@@ -254,6 +282,7 @@ void frmMain::ShowMainWindow()
     ClearPictureMenu();
     if (ChangeRunning())
         return;
+    m_everShown = true;
 
     PlaceInWorkArea();
     m_placedFrame = frameGeometry().size();
@@ -392,6 +421,8 @@ bool frmMain::ChangeRunning() const
 
 void frmMain::BeginChange()
 {
+    // Disabling the window takes the focus away; it goes back once the change is done.
+    m_focusBeforeChange = focusWidget();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);
     mnPopup->setEnabled(false);
@@ -402,6 +433,10 @@ void frmMain::EndChange()
     mnPopup->setEnabled(true);
     setEnabled(true);
     QApplication::restoreOverrideCursor();
+    if (m_focusBeforeChange && isVisible() && m_focusBeforeChange->isEnabled()
+        && m_focusBeforeChange->isVisibleTo(this))
+        m_focusBeforeChange->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeChange = nullptr;
 }
 
 void frmMain::PictureSet()

@@ -13,6 +13,8 @@
 #include "engine/nextwallpaper.h"
 #include "engine/wallpaper.h"
 #include "ui/browser/browserhost.h"
+#include "platform/instancechannel.h"
+#include "platform/singleinstance.h"
 #include "ui/main/periodic.h"
 
 class QAction;
@@ -28,10 +30,6 @@ class MessageSink;
 class cSysTray;
 class frmThumbnail;
 
-namespace platform {
-class SingleInstance;
-}
-
 // The program's main window: hidden almost all the time, it owns the tray icon and its menu,
 // the periodic timer and the shared state. Shown, it sets how and in which order the
 // wallpaper changes. Constructing it runs the start-up; closing it ends the program.
@@ -39,8 +37,10 @@ class frmMain : public QWidget, public WallpaperListener, public ChangeHost, pub
 {
     Q_OBJECT
 public:
-    // `clock` replaces the monotonic clock of the periodic change (tests).
-    explicit frmMain(QWidget *parent = nullptr, ChangeClock clock = {});
+    // `clock` replaces the monotonic clock of the periodic change (tests). `instance`: the
+    // instance lock when the caller already holds it; otherwise the start-up takes it.
+    explicit frmMain(QWidget *parent = nullptr, ChangeClock clock = {},
+                     std::unique_ptr<platform::SingleInstance> instance = {});
     ~frmMain() override;
 
     // False when another instance already runs: the start-up stopped at once, silently.
@@ -101,6 +101,16 @@ public:
     void mnExit_Click();
 
     void ShowMainWindow();
+    // Panic: the panic wallpaper at once, and no periodic change after it.
+    void PanicNow();
+    // A request of a later start (or of this start's command line). Refused while the
+    // settings dialog is open or a change runs; otherwise it acts right after the answer
+    // (after the start-up when it comes during it).
+    platform::InstanceReply HandleRequest(platform::InstanceRequest request);
+    // How long a notification area may take to appear before the window shows itself.
+    static constexpr int NoTrayWaitMs = 10000;
+    // The socket later starts talk to (empty when it could not be made).
+    QString ServerName() const;
     void FillPictureMenu();
     void ClearPictureMenu();
     // The picture items once the tray menu has closed.
@@ -139,6 +149,8 @@ private:
     void Form_Activate();
     void SetNameCaption(const QString &caption);
     void PlaceInWorkArea();
+    void RunRequest(platform::InstanceRequest request);
+    void ShowIfNoTray();
 
     SharedState m_state;
     std::unique_ptr<MessageSink> m_messages;
@@ -148,8 +160,15 @@ private:
     std::mt19937_64 m_random;
     int m_currentOrder = 0;
     bool m_started = false;
+    bool m_startupDone = false;
+    // Shown at least once in this run (the window appears by itself when there is no tray).
+    bool m_everShown = false;
     QString m_nameCaption;
     QPointer<frmThumbnail> m_browser;
+    platform::InstanceServer *m_server = nullptr;
+    QList<platform::InstanceRequest> m_pendingRequests;
+    // The control that had the focus when a change disabled the window.
+    QPointer<QWidget> m_focusBeforeChange;
     // The frame size the window was last placed by (the frame is known once it is shown).
     QSize m_placedFrame;
 };

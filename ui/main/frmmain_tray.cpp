@@ -91,11 +91,7 @@ void frmMain::cSysTray1_MouseDown(int button)
         } else if (action == TrayClick::ChangeNow) {
             mnChangeNow_Click();
         } else if (action == TrayClick::Panic) {
-            // Panic: the chosen picture (or none) at once, and no periodic change after it.
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
-            Timer1->stop();
-            QApplication::restoreOverrideCursor();
+            PanicNow();
         }
         return;
     }
@@ -107,6 +103,14 @@ void frmMain::cSysTray1_MouseDown(int button)
     FillPictureMenu();
     m_state.ReleasePictureList();
     mnPopup->popup(QCursor::pos());
+}
+
+void frmMain::PanicNow()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
+    Timer1->stop();
+    QApplication::restoreOverrideCursor();
 }
 
 void frmMain::FillPictureMenu()

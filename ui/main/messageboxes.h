@@ -8,7 +8,8 @@
 class QWidget;
 
 // Messages of the engine and the picture sources as modal message boxes with the
-// application title, the icon of the kind of message and an OK button.
+// application title, the icon of the kind of message and an OK button, owned by and centred
+// on the window the user works in (`owner` when no other window is in use).
 class MessageBoxes final : public MessageSink
 {
 public:

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -97,7 +99,20 @@ void frmSettings::Load()
     m_sampleWidth = fitpreview::SampleImageTwips.width();
     m_sampleHeight = fitpreview::SampleImageTwips.height();
 
-    lbAbout->setText(platform::ApplicationTitle() + QStringLiteral("\n(Ver.")
+    // A title wider than the label breaks between the name and the words, not inside them;
+    // words still too wide get a slightly smaller face.
+    QString title = platform::ApplicationTitle();
+    const int room = lbAbout->contentsRect().width();
+    const qsizetype blank = title.indexOf(QLatin1Char(' '));
+    if (blank > 0 && lbAbout->fontMetrics().horizontalAdvance(title) > room) {
+        title[blank] = QLatin1Char('\n');
+        QFont smaller = lbAbout->font();
+        while (QFontMetrics(smaller).horizontalAdvance(title.mid(blank + 1)) > room
+               && smaller.pointSizeF() > 7.0)
+            smaller.setPointSizeF(smaller.pointSizeF() - 0.5);
+        lbAbout->setFont(smaller);
+    }
+    lbAbout->setText(title + QStringLiteral("\n(Ver.")
                      + QString::number(VORELT_VERSION_MAJOR) + QLatin1Char('.')
                      + QString::number(VORELT_VERSION_MINOR) + QStringLiteral(")\n\n")
                      + QStringLiteral("Copyright © 2026 Vorelt contributors"));

@@ -11,6 +11,7 @@
 
 #include "ui/forms/form.h"
 #include "ui/settings/fitpreview.h"
+#include "ui/settings/optiongroup.h"
 #include "ui/settings/frmsettings.h"
 
 namespace {
@@ -73,6 +74,7 @@ void frmSettings::CreateControls()
         QStringLiteral("次に指定された壁紙を即時に表示します"));
     form::PlaceWidget(opImmediate[2], 240, 900, 3735, 195);
     opImmediate[0]->setChecked(true);
+    TabStopAtCheckedOption({opImmediate[0], opImmediate[1], opImmediate[2]});
 
     txPanicFile = new QLineEdit(fraTrayClick);
     txPanicFile->setReadOnly(true);
@@ -104,6 +106,7 @@ void frmSettings::CreateControls()
         fraFitToScreen, QStringLiteral("画面全体を壁紙が覆うようにする"),
         QStringLiteral("壁紙の一部が隠れても、画面全体を壁紙が覆うようにします"));
     form::PlaceWidget(opFitMode[1], 960, 1380, 2835, 195);
+    TabStopAtCheckedOption({opFitMode[0], opFitMode[1]});
     opFitMode[0]->setChecked(true);
     opFitMode[0]->setEnabled(false);
     opFitMode[1]->setEnabled(false);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -21,3 +22,6 @@ PanicDialogStart PanicFileDialogStart(const QString &current, bool fileExists,
 // Asks for an existing picture file, starting as PanicFileDialogStart says for the file
 // named by current. Returns the chosen path, or an empty text when the user cancelled.
 QString ChoosePanicFile(QWidget *parent, const QString &current, const QString &windowsDir);
+
+// The file dialog's size: its columns and side bar show in full, within the screen.
+QSize PanicFileDialogSize(const QWidget &dialog);

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// The local socket through which later starts talk to the running instance.
+#include <cstring>
+#include <future>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "platform/instancechannel.h"
+
+using platform::InstanceReply;
+using platform::InstanceRequest;
+using platform::SendResult;
+
+Q_DECLARE_METATYPE(InstanceRequest)
+Q_DECLARE_METATYPE(SendResult)
+
+namespace {
+
+// Sends from another thread while this one runs the server's event loop.
+SendResult sendWhileServing(const QString &path, const QString &word)
+{
+    auto answer = std::async(std::launch::async, [path, word] {
+        return platform::SendInstanceRequest(path, word, 5000);
+    });
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    return answer.get();
+}
+
+// A socket file with nobody listening, as a crashed run leaves it.
+void leaveDeadSocket(const QString &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    QVERIFY(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(path));
+}
+
+} // namespace
+
+class TestInstanceChannel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Vorelt")); }
+
+    void socketLivesInTheRuntimeFolder()
+    {
+        // The sandbox's XDG_RUNTIME_DIR, which only this user can enter.
+        QCOMPARE(platform::InstanceSocketPath(),
+                 qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/Vorelt.socket"));
+    }
+
+    void requestWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<InstanceRequest>("request");
+        QTest::newRow("show") << "show" << true << InstanceRequest::Show;
+        QTest::newRow("next") << "next" << true << InstanceRequest::Next;
+        QTest::newRow("panic") << "panic" << true << InstanceRequest::Panic;
+        QTest::newRow("settings") << "settings" << true << InstanceRequest::Settings;
+        QTest::newRow("browse") << "browse" << true << InstanceRequest::Browse;
+        QTest::newRow("quit") << "quit" << true << InstanceRequest::Quit;
+        QTest::newRow("capitalised") << "Next" << false << InstanceRequest::Show;
+        QTest::newRow("option form") << "--next" << false << InstanceRequest::Show;
+        QTest::newRow("trailing blank") << "next " << false << InstanceRequest::Show;
+        QTest::newRow("two words") << "next quit" << false << InstanceRequest::Show;
+        QTest::newRow("empty") << "" << false << InstanceRequest::Show;
+        QTest::newRow("command") << "rm -rf ~" << false << InstanceRequest::Show;
+    }
+    void requestWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, known);
+        QFETCH(InstanceRequest, request);
+        const auto parsed = platform::ParseInstanceRequest(word);
+        QCOMPARE(parsed.has_value(), known);
+        if (known) {
+            QCOMPARE(*parsed, request);
+            QCOMPARE(platform::InstanceRequestWord(request), word);
+        }
+    }
+
+    void socketOnlyForItsUser()
+    {
+        const QString path = platform::InstanceSocketPath();
+        platform::InstanceServer server([](InstanceRequest) { return InstanceReply::Done; });
+        QVERIFY(server.listen(path));
+        struct stat info{};
+        QCOMPARE(lstat(QFile::encodeName(path).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_uid, getuid());
+        // Neither the group nor others may open it.
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        // Nor can another user reach it through the folder.
+        QCOMPARE(lstat(QFile::encodeName(QFileInfo(path).path()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0077, mode_t(0));
+    }
+
+    void exchange_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<InstanceReply>("handlerReply");
+        QTest::addColumn<SendResult>("result");
+        QTest::addColumn<bool>("handled");
+        QTest::newRow("taken") << "next" << InstanceReply::Done << SendResult::Done << true;
+        QTest::newRow("busy") << "show" << InstanceReply::Busy << SendResult::Busy << true;
+        QTest::newRow("unknown word") << "reboot" << InstanceReply::Done << SendResult::Unknown << false;
+        QTest::newRow("two words") << "next\nquit" << InstanceReply::Done << SendResult::Unknown << false;
+        QTest::newRow("too long") << QString(200, QLatin1Char('x')) << InstanceReply::Done
+                                  << SendResult::Unknown << false;
+    }
+    void exchange()
+    {
+        QFETCH(QString, word);
+        QFETCH(InstanceReply, handlerReply);
+        QFETCH(SendResult, result);
+        QFETCH(bool, handled);
+        QList<InstanceRequest> seen;
+        platform::InstanceServer server([&](InstanceRequest request) {
+            seen.append(request);
+            return handlerReply;
+        });
+        QVERIFY(server.listen(platform::InstanceSocketPath()));
+        QCOMPARE(sendWhileServing(platform::InstanceSocketPath(), word), result);
+        QCOMPARE(seen.size(), handled ? 1 : 0);
+        if (handled)
+            QCOMPARE(seen.first(), *platform::ParseInstanceRequest(word));
+    }
+
+    void nobodyListening()
+    {
+        const QString path = platform::InstanceSocketPath();
+        QFile::remove(path);
+        QCOMPARE(platform::SendInstanceRequest(path, QStringLiteral("show"), 1000),
+                 SendResult::NotRunning);
+        leaveDeadSocket(path);
+        QCOMPARE(platform::SendInstanceRequest(path, QStringLiteral("show"), 1000),
+                 SendResult::NotRunning);
+        // The next instance takes the place of the dead one.
+        platform::InstanceServer server([](InstanceRequest) { return InstanceReply::Done; });
+        QVERIFY(server.listen(path));
+        QCOMPARE(sendWhileServing(path, QStringLiteral("show")), SendResult::Done);
+    }
+
+    void silentClientIsDropped()
+    {
+        const QString path = platform::InstanceSocketPath();
+        int calls = 0;
+        platform::InstanceServer server([&](InstanceRequest) {
+            ++calls;
+            return InstanceReply::Done;
+        });
+        QVERIFY(server.listen(path));
+        QLocalSocket quiet;
+        quiet.connectToServer(path);
+        QVERIFY(quiet.waitForConnected(2000));
+        // Says nothing: the server hangs up after a few seconds and still serves others.
+        QTRY_COMPARE_WITH_TIMEOUT(quiet.state(), QLocalSocket::UnconnectedState, 6000);
+        QCOMPARE(calls, 0);
+        QCOMPARE(sendWhileServing(path, QStringLiteral("quit")), SendResult::Done);
+        QCOMPARE(calls, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstanceChannel)
+#include "test_instancechannel.moc"

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "ui/main/oneshot.h"
+
+#include <cstdio>
+#include <random>
+
+#include <QTime>
+
+#include "core/settings.h"
+#include "core/state.h"
+#include "engine/nextwallpaper.h"
+#include "engine/wallpaper.h"
+#include "platform/paths.h"
+#include "platform/settingsstore.h"
+#include "sources/archivemember.h"
+#include "sources/filesets.h"
+#include "ui/main/messageboxes.h"
+
+namespace {
+
+class OneShot final : public WallpaperListener, public ChangeHost, public FileSetHost
+{
+public:
+    OneShot() : m_engine(m_state, *this)
+    {
+        // As the one instance (the caller holds the lock) it tidies up as a start does.
+        sources::RemoveLeftovers(platform::WorkFolder());
+        const QString setAside = platform::SetAsideOversizedStore();
+        if (!setAside.isEmpty())
+            std::fputs(("設定ファイルが壊れていたため " + setAside + " に移しました。\n")
+                           .toUtf8().constData(),
+                       stderr);
+        m_state.WindowsDir = platform::WindowsDir();
+        m_state.WorkFolder = platform::WorkFolder();
+        m_state.LastIndex = -1;
+    }
+
+    bool Next()
+    {
+        // The current set in its own order, as the start-up makes it current.
+        FileSetModel sets;
+        const int current = sets.Load(m_state.WindowsDir);
+        if (current >= 0)
+            sets.ApplyCurrentSet(current, m_state, *this, m_messages);
+        std::mt19937_64 random(std::uint64_t(QTime::currentTime().msecsSinceStartOfDay()));
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        ::ChangeToNextWallpaper(
+            m_state, *this, m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
+            [&] { return uniform(random); });
+        return m_pictureSet;
+    }
+
+    void Panic()
+    {
+        m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
+    }
+
+    // WallpaperListener: there is no label, tip or timer to update.
+    void WallpaperShown(const QString &, const QString &) override {}
+    void EnableTimer() override {}
+    // ChangeHost
+    bool ChangeRunning() const override { return m_running; }
+    void BeginChange() override { m_running = true; }
+    void EndChange() override { m_running = false; }
+    int CurrentOrder() const override { return m_order; }
+    void PictureSet() override { m_pictureSet = true; }
+    // FileSetHost
+    void SelectOrder(int order) override { m_order = order; }
+    bool SettingsDialogVisible() const override { return false; }
+
+private:
+    SharedState m_state;
+    MessageBoxes m_messages;
+    WallpaperEngine m_engine;
+    int m_order = 0;
+    bool m_running = false;
+    bool m_pictureSet = false;
+};
+
+} // namespace
+
+int RunOneShotChange(platform::InstanceRequest request)
+{
+    OneShot change;
+    if (request == platform::InstanceRequest::Panic) {
+        change.Panic();
+        return 0;
+    }
+    if (change.Next())
+        return 0;
+    std::fputs("現在のセットに壁紙にできる画像がありません。\n", stderr);
+    return 1;
+}
