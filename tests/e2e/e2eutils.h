@@ -184,6 +184,15 @@ inline bool waitGone(const QString &id, int timeoutMs = 3000)
     return false;
 }
 
+// A 240 x 180 BMP picture of one colour; its path.
+inline QString makePicture(const QString &folder, const QString &name, const QColor &colour)
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(folder + name, "BMP");
+    return folder + name;
+}
+
 inline void saveShot(const QImage &image, const QString &name)
 {
     image.save(testutils::outputDir() + QLatin1Char('/') + name, "PNG");

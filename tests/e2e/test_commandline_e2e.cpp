@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "testutils.h"
 
+using e2e::makePicture;
 using e2e::ProgramWindow;
 
 namespace {
@@ -23,12 +24,6 @@ namespace {
 const QColor Red(200, 30, 30);
 const QColor Green(30, 160, 60);
 
-void makePicture(const QString &folder, const QString &name, const QColor &colour)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(colour);
-    image.save(folder + name, "BMP");
-}
 
 // A set of two pictures in name order, red before green; a profile that has run before.
 void storeRedGreenSet()

@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "testutils.h"
 
+using e2e::makePicture;
 using e2e::ProgramWindow;
 
 namespace {
@@ -21,13 +22,6 @@ const QColor Blue(40, 60, 200);
 const QColor Yellow(230, 210, 40);
 const QColor Black(0, 0, 0);
 
-QString makePicture(const QString &folder, const QString &name, const QColor &colour)
-{
-    QImage image(240, 180, QImage::Format_RGB32);
-    image.fill(colour);
-    image.save(folder + name, "BMP");
-    return folder + name;
-}
 
 void storeSetting(const QString &key, const QString &value)
 {

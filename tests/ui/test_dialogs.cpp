@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Qt's own dialogs in Japanese, and the small details of the windows' layout.
+#include <memory>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -55,7 +57,24 @@ QString labelText(const QWidget *parent, const char *name)
 class TestDialogs : public QObject
 {
     Q_OBJECT
+
+    // The settings dialog over the sandbox profile, as the program loads it.
+    frmSettings &openSettings()
+    {
+        m_state = SharedState();
+        m_state.WindowsDir = platform::WindowsDir();
+        m_state.WorkFolder = platform::WorkFolder();
+        m_settings = std::make_unique<frmSettings>(m_state, m_messages, [](int) {});
+        return *m_settings;
+    }
+
+    SharedState m_state;
+    SilentMessages m_messages;
+    std::unique_ptr<frmSettings> m_settings;
+
 private Q_SLOTS:
+    void cleanup() { m_settings.reset(); }
+
     void initTestCase()
     {
         // The locale of the test machine is not Japanese: the translation applies anyway.
@@ -185,11 +204,7 @@ private Q_SLOTS:
 
     void aboutTitleBreaksBetweenNameAndWords()
     {
-        SharedState state;
-        state.WindowsDir = platform::WindowsDir();
-        state.WorkFolder = platform::WorkFolder();
-        SilentMessages messages;
-        frmSettings dialog(state, messages, [](int) {});
+        frmSettings &dialog = openSettings();
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QString text = dialog.lbAbout->text();
@@ -215,11 +230,7 @@ private Q_SLOTS:
     {
         QFETCH(int, checked);
         testutils::writeStore(SectionSettings, QStringLiteral("TrayIconClick"), QString::number(checked));
-        SharedState state;
-        state.WindowsDir = platform::WindowsDir();
-        state.WorkFolder = platform::WorkFolder();
-        SilentMessages messages;
-        frmSettings dialog(state, messages, [](int) {});
+        frmSettings &dialog = openSettings();
         dialog.show();
         QApplication::setActiveWindow(&dialog);
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
