@@ -116,6 +116,37 @@ bool GifIsComplete(QIODevice &device)
     return false;
 }
 
+// Every chunk must lie inside the file, and only the image data may be large: the PNG
+// library allocates (and clears) a whole chunk of any other kind before it reads it, so a few
+// hundred bytes could ask for gigabytes. Text, colour profiles and the like stay far below
+// the cap in pictures of any size.
+bool PngIsComplete(QIODevice &device)
+{
+    constexpr quint32 MaxSideChunk = 16 * 1024 * 1024;
+    const QByteArray signature = device.read(8);
+    if (signature != QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return false;
+    qint64 at = 8;
+    const qint64 size = device.size();
+    while (at + 12 <= size) {
+        if (!device.seek(at))
+            return false;
+        const QByteArray head = device.read(8);
+        if (head.size() < 8)
+            return false;
+        const quint32 length = (quint32(quint8(head[0])) << 24) | (quint32(quint8(head[1])) << 16)
+                               | (quint32(quint8(head[2])) << 8) | quint8(head[3]);
+        const QByteArray type = head.mid(4, 4);
+        if (at + 12 + qint64(length) > size || (type != "IDAT" && length > MaxSideChunk))
+            return false;
+        if (type == "IEND")
+            return true;
+        at += 12 + qint64(length);
+    }
+    // Without its end chunk the picture is whole when the last chunk ended with the file.
+    return at == size;
+}
+
 } // namespace
 
 bool PictureIsComplete(QIODevice &device, const QByteArray &format)
@@ -126,9 +157,10 @@ bool PictureIsComplete(QIODevice &device, const QByteArray &format)
         return GifIsComplete(device);
     if (format == "bmp" || format == "dib")
         return BmpIsComplete(device);
+    if (format == "png")
+        return PngIsComplete(device);
     return true;
 }
-
 
 int JpegScaleEighths(QSize band, QSize destination)
 {

@@ -53,8 +53,9 @@ int JpegScaleEighths(QSize band, QSize destination);
 
 // False for picture data that ends too early: a JPEG whose data runs out before its last
 // scanline (a missing end marker alone does not count), a GIF before the end of its first
-// frame, an uncompressed BMP before its last pixel row. The decoders fill such pictures up
-// with grey or black and call that a success. `format` is QImageReader's name for it; other
+// frame, an uncompressed BMP before its last pixel row, a PNG chunk past the end of the file
+// (or a side chunk over 16 MB, which the PNG library would allocate whole). The decoders fill
+// such pictures up with grey or black and call that a success. `format` is QImageReader's name for it; other
 // formats count as complete.
 bool PictureIsComplete(QIODevice &device, const QByteArray &format);
 

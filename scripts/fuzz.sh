@@ -7,7 +7,7 @@
 # minute each here), with a time limit only as a safety net on a slow machine; a failure in CI
 # fails again the same way on a developer's machine.
 #   VORELT_FUZZ_TARGETS  targets to run (default "archive picture")
-#   VORELT_FUZZ_RUNS     inputs to try per target (default: 30000 archives, 6000 pictures)
+#   VORELT_FUZZ_RUNS     inputs to try per target (default: 40000 archives, 30000 pictures)
 #   VORELT_FUZZ_SEED     seed (default 1)
 #   VORELT_FUZZ_SECONDS  time limit per target (default 90)
 #   VORELT_FUZZ_BUILD    build folder (default build-fuzz)
@@ -47,8 +47,8 @@ run_target() {
 
 for target in $targets; do
     case $target in
-        archive) run_target archive unlha32_fuzz 30000 16384 "$top/tests/unlha32/fixtures" ;;
-        picture) run_target picture picture_fuzz 6000 8192 "$top/tests/engine/fixtures" ;;
+        archive) run_target archive unlha32_fuzz 40000 16384 "$top/tests/unlha32/fixtures" ;;
+        picture) run_target picture picture_fuzz 30000 8192 "$top/tests/engine/fixtures" ;;
         *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
     esac
 done

@@ -118,6 +118,17 @@ QByteArray ProgressiveJpeg(const QImage &image)
     return writer.write(image) ? bytes : QByteArray();
 }
 
+// `png` with a text chunk put before its end chunk that declares `length` bytes; only five
+// are there unless the length is five.
+QByteArray PngWithTextChunk(const QByteArray &png, quint32 length)
+{
+    QByteArray chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(char((length >> shift) & 0xff));
+    chunk += QByteArray("tEXta\0bcd", 9) + QByteArray(4, '\0');  // the CRC is not looked at first
+    return png.left(png.size() - 12) + chunk + png.right(12);
+}
+
 // A BMP header that claims a picture of width x height and holds no pixels.
 QByteArray HugeBmpHeader(int width, int height)
 {
@@ -331,6 +342,8 @@ private Q_SLOTS:
             // A few bytes short of the last scanline's data.
             QTest::addRow("jpeg cut before its last scanline%s", f) << "cut.jpg" << jpeg.chopped(2 + 64) << fit;
             QTest::addRow("svg named .jpg%s", f) << "vector.jpg" << svg << fit;
+            QTest::addRow("png with a text chunk declaring 800 MB%s", f)
+                << "text.png" << PngWithTextChunk(Encoded(Quadrants(QSize(24, 16)), "PNG"), 800u * 1024 * 1024) << fit;
             if (!ico.isEmpty())
                 QTest::addRow("icon named .jpg%s", f) << "icon.jpg" << ico << fit;
             QTest::addRow("gif with broken data%s", f) << "broken.gif" << gif.left(gif.size() / 2) << fit;
@@ -425,6 +438,14 @@ private Q_SLOTS:
         QTest::newRow("gif") << gif << QByteArray("gif") << true;
         QTest::newRow("gif without trailer") << gif.chopped(1) << QByteArray("gif") << true;
         QTest::newRow("gif cut in its frame") << gif.chopped(3) << QByteArray("gif") << false;
+        const QByteArray png = Encoded(picture, "PNG");
+        QTest::newRow("png") << png << QByteArray("png") << true;
+        QTest::newRow("png without its end chunk") << png.chopped(12) << QByteArray("png") << true;
+        QTest::newRow("png cut in its data") << png.chopped(20) << QByteArray("png") << false;
+        QTest::newRow("png with a text chunk declaring 800 MB")
+            << PngWithTextChunk(png, 800u * 1024 * 1024) << QByteArray("png") << false;
+        QTest::newRow("png with a small text chunk")
+            << PngWithTextChunk(png, 5) << QByteArray("png") << true;
         QTest::newRow("bmp") << bmp << QByteArray("bmp") << true;
         QTest::newRow("bmp short of one row") << bmp.chopped(64 * 3) << QByteArray("bmp") << false;
     }
