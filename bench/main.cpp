@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <memory>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include "benchcommand.h"
 
@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     const auto it = argc < 2 ? commands.end() : commands.find(argv[1]);
     const bool gui = it == commands.end() || it->second.needsGui;
     const std::unique_ptr<QCoreApplication> app =
-        gui ? std::make_unique<QGuiApplication>(argc, argv)
+        gui ? std::make_unique<QApplication>(argc, argv)
             : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
     QStringList args = QCoreApplication::arguments().mid(1);

@@ -20,8 +20,8 @@ packages=(
     cinnamon-desktop-data mate-desktop-common nodejs
     # test: real desktop components (XFCE on a private bus, sway headless), several monitors
     xfdesktop4 xfconf dbus-x11 sway swaybg grim x11-xserver-utils
-    # benchmark: the established tool to compare the wallpaper application with
-    feh time
+    # benchmark: the established tools to compare with (wallpaper application, thumbnails)
+    feh time libjpeg-turbo-progs libvips-tools
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,6 +41,16 @@ inline QString freshFolder(const QString &name)
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path + QLatin1Char('/');
+}
+
+// Every file below `folder`, hidden ones and those in subfolders too, relative to it.
+inline QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    return files;
 }
 
 inline QString sourceDir() { return QStringLiteral(VORELT_SOURCE_DIR); }

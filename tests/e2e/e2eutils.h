@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "engine/wallpaper.h"
 #include "testutils.h"
 
 // Helpers of the end-to-end tests: they run on the private X server with a tray host that
@@ -150,6 +151,35 @@ inline bool waitForCenterColour(const QColor &colour, int timeoutMs = 5000)
         if (screenCenterColour().rgb() == colour.rgb())
             return true;
         QThread::msleep(100);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
+// Waits until the profile records `name` as the wallpaper ("" for none).
+inline bool waitForWallpaper(const QString &name, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (ReadCurrentWallpaper() == name)
+            return true;
+        QThread::msleep(50);
+    } while (clock.elapsed() < timeoutMs);
+    return false;
+}
+
+// Waits until the window `id` is no longer shown.
+inline bool waitGone(const QString &id, int timeoutMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        bool present = false;
+        for (const ProgramWindow &w : programWindows())
+            present = present || w.id == id;
+        if (!present)
+            return true;
+        QThread::msleep(50);
     } while (clock.elapsed() < timeoutMs);
     return false;
 }

@@ -43,18 +43,6 @@ QString storeFolderSet(const QString &name, int defaultOrder = 0)
     return folder;
 }
 
-bool waitForWallpaper(const QString &name, int timeoutMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (ReadCurrentWallpaper() == name)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
-}
-
 std::optional<ProgramWindow> mainWindow(int timeoutMs = 5000)
 {
     return e2e::waitForWindowNamed(platform::ApplicationTitle(), timeoutMs);
@@ -168,12 +156,12 @@ private Q_SLOTS:
         const auto icon = e2e::waitForTrayIcon();
         QVERIFY(icon);
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(waitForWallpaper(QStringLiteral("a.bmp")));
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("a.bmp")));
         QVERIFY(e2e::waitForCenterColour(Green));
         // Not so soon that the two presses make a double click, which acts once.
         QThread::msleep(700);
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(waitForWallpaper(QStringLiteral("b.bmp")));
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("b.bmp")));
         QVERIFY(e2e::waitForCenterColour(Blue));
         QVERIFY(!mainWindow(200));
     }
@@ -195,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(e2e::waitForCenterColour(Red));
         e2e::mouseClick(icon->center(), 1);
         QVERIFY(e2e::waitForCenterColour(Black));
-        QVERIFY(waitForWallpaper(QString()));
+        QVERIFY(e2e::waitForWallpaper(QString()));
         // The periodic change (every 6 s) stays off after the panic.
         QThread::msleep(7500);
         QCOMPARE(ReadCurrentWallpaper(), QString());
@@ -216,7 +204,7 @@ private Q_SLOTS:
         clock.start();
         QThread::msleep(4000);
         QCOMPARE(ReadCurrentWallpaper(), QString());
-        QVERIFY(waitForWallpaper(QStringLiteral("a.bmp"), 5000));
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("a.bmp"), 5000));
         QVERIFY2(clock.elapsed() >= 5000, "changed before the interval had passed");
         QVERIFY(e2e::waitForCenterColour(Blue));
     }
@@ -243,9 +231,9 @@ private Q_SLOTS:
         e2e::saveShot(screen.copy(QRect(screen.width() - 520, 0, 520, 260)),
                       QStringLiteral("tray-menu.png"));
         e2e::keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QVERIFY(waitForWallpaper(QStringLiteral("sun&sea.bmp")));
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("sun&sea.bmp")));
         QVERIFY(e2e::waitForCenterColour(Green));
-        QVERIFY(WaitGone(menu->id));
+        QVERIFY(e2e::waitGone(menu->id));
     }
 
     void exitFromMenuEndsProgram()
@@ -319,25 +307,9 @@ private Q_SLOTS:
         // Closed, the icon answers again.
         e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id});
         e2e::keys({QStringLiteral("Escape")});
-        QVERIFY(WaitGone(dialog->id));
+        QVERIFY(e2e::waitGone(dialog->id));
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(waitForWallpaper(QStringLiteral("one.bmp")));
-    }
-
-private:
-    static bool WaitGone(const QString &id)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        do {
-            bool present = false;
-            for (const auto &w : e2e::programWindows())
-                present = present || w.id == id;
-            if (!present)
-                return true;
-            QThread::msleep(50);
-        } while (clock.elapsed() < 3000);
-        return false;
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("one.bmp")));
     }
 };
 

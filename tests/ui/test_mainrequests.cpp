@@ -18,6 +18,7 @@
 #include "platform/instancechannel.h"
 #include "platform/paths.h"
 #include "testutils.h"
+#include "ui/browser/frmthumbnail.h"
 #include "ui/main/frmmain.h"
 #include "ui/main/messageboxes.h"
 #include "ui/settings/frmsettings.h"
@@ -77,7 +78,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("wallpaper");
         QTest::newRow("show") << InstanceRequest::Show << true << QString();
-        QTest::newRow("browse") << InstanceRequest::Browse << true << QString();
+        // The browser opens and keeps the main window hidden.
+        QTest::newRow("browse") << InstanceRequest::Browse << false << QString();
         QTest::newRow("next") << InstanceRequest::Next << false << QStringLiteral("a.bmp");
         QTest::newRow("panic") << InstanceRequest::Panic << false << QStringLiteral("c.bmp");
     }
@@ -94,6 +96,11 @@ private Q_SLOTS:
         QCOMPARE(window.HandleRequest(request), InstanceReply::Done);
         QTRY_COMPARE(window.isVisible(), shown);
         QTRY_COMPARE(ReadCurrentWallpaper(), wallpaper);
+        if (request == InstanceRequest::Browse) {
+            QTRY_VERIFY(window.Browser() && window.Browser()->ListLoaded);
+            window.Browser()->close();
+            QTRY_VERIFY(!window.Browser());
+        }
         // Panic also stops the periodic change, as the tray's panic does.
         QCOMPARE(window.Timer1->isActive(), request != InstanceRequest::Panic);
     }

@@ -30,6 +30,7 @@
 #include "platform/singleinstance.h"
 #include "sources/archivemember.h"
 #include "sources/picturelist.h"
+#include "ui/browser/frmthumbnail.h"
 #include "ui/main/intervalbox.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"
@@ -59,7 +60,11 @@ frmMain::frmMain(QWidget *parent, ChangeClock clock,
     Form_Load();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The browser refers to this window: it goes first.
+    delete m_browser;
+}
 
 void frmMain::CreateControls()
 {
@@ -242,6 +247,10 @@ void frmMain::changeEvent(QEvent *event)
 
 void frmMain::Form_Activate()
 {
+    // The two windows are never used together. An activation that arrives after the browser
+    // has already hidden this window again is stale and leaves the browser open.
+    if (m_browser && isVisible())
+        m_browser->close();
     ckPeriodicChange->setChecked(PeriodicChangeSetting());
     SetNameCaption(EscapeAmpersands(StripExtension(FileNamePart(ReadCurrentWallpaper()))));
     cSysTray1->setTraytip(WallpaperTip(m_nameCaption));
@@ -262,6 +271,8 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_browser)
+        m_browser->close();
     event->accept();
     QCoreApplication::quit();
 }
@@ -341,7 +352,7 @@ void frmMain::btChangeNow_Click()
 
 void frmMain::btBrowse_Click()
 {
-    // The thumbnail browser opens from here once it exists.
+    openThumbnailBrowser();
 }
 
 void frmMain::btSettings_Click()

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "engine/nextwallpaper.h"
 #include "engine/wallpaper.h"
+#include "ui/browser/browserhost.h"
 #include "platform/instancechannel.h"
 #include "platform/singleinstance.h"
 #include "ui/main/periodic.h"
@@ -27,11 +28,12 @@ class QRadioButton;
 class QTimer;
 class MessageSink;
 class cSysTray;
+class frmThumbnail;
 
 // The program's main window: hidden almost all the time, it owns the tray icon and its menu,
 // the periodic timer and the shared state. Shown, it sets how and in which order the
 // wallpaper changes. Constructing it runs the start-up; closing it ends the program.
-class frmMain : public QWidget, public WallpaperListener, public ChangeHost
+class frmMain : public QWidget, public WallpaperListener, public ChangeHost, public BrowserHost
 {
     Q_OBJECT
 public:
@@ -43,7 +45,11 @@ public:
 
     // False when another instance already runs: the start-up stopped at once, silently.
     bool Started() const { return m_started; }
-    SharedState &State() { return m_state; }
+    SharedState &State() override { return m_state; }
+
+    // The thumbnail browser: opens it (or brings it to the front); null while it is closed.
+    Q_SLOT void openThumbnailBrowser();
+    frmThumbnail *Browser() const;
 
     // Controls, named as the rest of the program knows them.
     QLabel *Label1 = nullptr;
@@ -123,6 +129,13 @@ public:
     void BeginChange() override;
     void EndChange() override;
     void PictureSet() override;
+    // BrowserHost
+    MessageSink &Messages() override { return *m_messages; }
+    bool DateOrderSelected() const override;
+    QString WallpaperCaption() const override { return m_nameCaption; }
+    void SetWallpaper(const QString &path) override;
+    void DisableTimer() override;
+    void HideMainWindow() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -151,6 +164,7 @@ private:
     // Shown at least once in this run (the window appears by itself when there is no tray).
     bool m_everShown = false;
     QString m_nameCaption;
+    QPointer<frmThumbnail> m_browser;
     platform::InstanceServer *m_server = nullptr;
     QList<platform::InstanceRequest> m_pendingRequests;
     // The control that had the focus when a change disabled the window.

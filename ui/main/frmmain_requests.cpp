@@ -57,8 +57,7 @@ void frmMain::RunRequest(platform::InstanceRequest request)
         btSettings_Click();
         break;
     case InstanceRequest::Browse:
-        // The thumbnail browser opens here once it exists; until then the main window.
-        mnOpen_Click();
+        openThumbnailBrowser();
         break;
     case InstanceRequest::Quit:
         mnExit_Click();

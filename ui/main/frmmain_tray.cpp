@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "sources/picturelist.h"
+#include "ui/browser/frmthumbnail.h"
 #include "ui/main/frmmain.h"
 #include "ui/main/systray.h"
 
@@ -75,6 +76,8 @@ void frmMain::Timer1_Timer()
     }
     // The thumbnail browser's selection mark blinks with this phase: one tick on, two off.
     BlinkPhase = (BlinkPhase + 1) % 3;
+    if (m_state.BrowserOpen && m_browser)
+        m_browser->ShowSelectFrame(BlinkPhase == 0);
 }
 
 void frmMain::cSysTray1_MouseDown(int button)
@@ -162,7 +165,7 @@ void frmMain::mnChangeNow_Click()
 void frmMain::mnBrowseThumbnail_Click()
 {
     ClearPictureMenu();
-    // The thumbnail browser opens from here once it exists.
+    openThumbnailBrowser();
 }
 
 void frmMain::mnOpen_Click()

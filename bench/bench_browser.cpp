@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+// browser-open FOLDER [--cache]: opens the thumbnail browser on the pictures of FOLDER in the
+// whole screen, times the list and the first screen of thumbnails, then scrolls through every
+// page and gives the memory per thumbnail loaded.
+#include <cstdio>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QCoreApplication>
+#include <QThread>
+
+#include "benchcommand.h"
+#include "core/messages.h"
+#include "platform/paths.h"
+#include "ui/browser/browserhost.h"
+#include "ui/browser/frmthumbnail.h"
+
+namespace {
+
+class BenchHost final : public BrowserHost
+{
+public:
+    SharedState state;
+    SilentMessages messages;
+    SharedState &State() override { return state; }
+    MessageSink &Messages() override { return messages; }
+    bool DateOrderSelected() const override { return false; }
+    QString WallpaperCaption() const override { return {}; }
+    void SetWallpaper(const QString &) override {}
+    void EnableTimer() override {}
+    void DisableTimer() override {}
+    void HideMainWindow() override {}
+};
+
+// Resident memory in kB (Linux).
+long ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+template<typename Condition>
+void WaitFor(Condition done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+}
+
+int Loaded(const frmThumbnail &window)
+{
+    int count = 0;
+    for (const ThumbnailEntry &entry : window.Entries())
+        count += entry.image.isNull() ? 0 : 1;
+    return count;
+}
+
+int BrowserOpen(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: vorelt-bench browser-open FOLDER\n");
+        return 2;
+    }
+    BenchHost host;
+    host.state.SetFolder = platform::WithTrailingSlash(args[0]);
+    host.state.SetPatterns = QStringLiteral("*.jpg *.bmp *.gif");
+    host.state.WorkFolder = platform::WorkFolder();
+    const long emptyKb = ResidentKb();
+
+    QElapsedTimer clock;
+    clock.start();
+    auto *window = new frmThumbnail(host);
+    window->show();
+    WaitFor([&] { return window->ListLoaded; });
+    const double listMs = clock.nsecsElapsed() / 1e6;
+    WaitFor([&] { return !host.state.ThumbnailsLoading; });
+    const double firstMs = clock.nsecsElapsed() / 1e6;
+    const int firstLoaded = Loaded(*window);
+    const long firstKb = ResidentKb();
+
+    // Page by page to the end, each page loaded before the next.
+    QElapsedTimer scrolling;
+    scrolling.start();
+    while (window->VScroll1->value() < window->VScroll1->maximum()) {
+        window->VScroll1->setValue(window->VScroll1->value() + window->VScroll1->pageStep());
+        WaitFor([&] { return !host.state.ThumbnailsLoading; });
+    }
+    const double scrollMs = scrolling.nsecsElapsed() / 1e6;
+    const int allLoaded = Loaded(*window);
+    const long allKb = ResidentKb();
+    std::printf("pictures=%d\ncache=%s\nlist_ms=%.1f\nfirst_screen_thumbs=%d\nfirst_screen_ms=%.1f\n",
+                window->ThumbnailCount(), window->ckSaveThumbnail->isChecked() ? "on" : "off",
+                listMs, firstLoaded, firstMs);
+    std::printf("scroll_all_ms=%.1f\nloaded=%d\nrss_before_kb=%ld\nrss_first_kb=%ld\nrss_all_kb=%ld\n",
+                scrollMs, allLoaded, emptyKb, firstKb, allKb);
+    const double perThumb = allLoaded > firstLoaded
+                                ? double(allKb - firstKb) / (allLoaded - firstLoaded)
+                                : 0.0;
+    std::printf("kb_per_thumbnail=%.1f\n", perThumb);
+    delete window;
+    return 0;
+}
+
+const BenchRegistration registration("browser-open", BrowserOpen);
+
+} // namespace

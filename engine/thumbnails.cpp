@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "engine/thumbnails.h"
+
+#include <mutex>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
+#include <QWaitCondition>
+
+#include "core/strings.h"
+#include "engine/bmpwriter.h"
+#include "engine/browsergeometry.h"
+#include "engine/fit.h"
+#include "engine/wallpaperdecode.h"
+#include "platform/checkedfile.h"
+#include "sources/archivemember.h"
+
+Q_LOGGING_CATEGORY(lcThumbnails, "vorelt.thumbnails", QtWarningMsg)
+
+namespace {
+
+const QString CacheSuffix = QStringLiteral(".TMN");
+
+// Pictures that differ only in their extension share one cache file: the worker that took
+// the lower index decides it before another looks at it, as one picture after another would.
+class CacheFileLocks
+{
+public:
+    void lock(const QString &path)
+    {
+        QMutexLocker guard(&m_mutex);
+        while (m_busy.contains(path))
+            m_released.wait(&m_mutex);
+        m_busy.insert(path);
+    }
+    void unlock(const QString &path)
+    {
+        QMutexLocker guard(&m_mutex);
+        m_busy.remove(path);
+        m_released.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_released;
+    QSet<QString> m_busy;
+};
+
+CacheFileLocks &cacheLocks()
+{
+    static CacheFileLocks locks;
+    return locks;
+}
+
+struct CacheFileGuard
+{
+    explicit CacheFileGuard(const QString &path) : path(path) { cacheLocks().lock(path); }
+    ~CacheFileGuard() { cacheLocks().unlock(path); }
+    QString path;
+};
+
+bool UsableCacheFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+
+// The thumbnail of a picture file: the whole picture drawn onto 80 x 60.
+QImage DecodeThumbnail(const QString &path)
+{
+    WallpaperPicture picture;
+    if (!picture.Open(path))
+        return {};
+    FitResult whole;
+    whole.source = QRect(QPoint(0, 0), picture.Size());
+    whole.destination = QSize(ThumbnailWidth, ThumbnailHeight);
+    QImage image = DecodeWallpaperPicture(picture, whole);
+    if (image.isNull() || image.size() != whole.destination) {
+        qCDebug(lcThumbnails) << "no thumbnail of" << path;
+        return {};
+    }
+    if (image.format() != QImage::Format_RGB32)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace
+
+QString ThumbnailCachePath(const QString &picturePath)
+{
+    return StripExtension(picturePath) + CacheSuffix;
+}
+
+QImage MakeThumbnail(const QString &source)
+{
+    return DecodeThumbnail(source);
+}
+
+QImage ReadThumbnailCache(const QString &path)
+{
+    return UsableCacheFile(path) ? DecodeThumbnail(path) : QImage();
+}
+
+bool WriteThumbnailCache(const QImage &thumbnail, const QString &path)
+{
+    platform::CheckedSaveFile file(path);
+    if (!file.Open())
+        return false;
+    if (!WriteBmp24(file, thumbnail.convertToFormat(QImage::Format_RGB32))) {
+        file.Cancel();
+        return false;
+    }
+    return file.Commit();
+}
+
+QImage LoadThumbnail(const ThumbnailRequest &request)
+{
+    const QString path = request.folder + request.name;
+    if (!request.isArchive && (request.name.isEmpty() || !QFileInfo::exists(path)))
+        return {};
+    const QString cache = ThumbnailCachePath(path);
+    const CacheFileGuard guard(cache);
+    if (request.cacheOn) {
+        if (UsableCacheFile(cache))
+            return ReadThumbnailCache(cache);
+    } else if (QFileInfo::exists(cache)) {
+        QFile::remove(cache);
+    }
+
+    QImage thumbnail;
+    if (request.isArchive) {
+        // The library is one loaded object with one set of state behind it: one call at a
+        // time. Each worker extracts into a folder of its own; the copy goes with `member`.
+        static std::mutex libraryMutex;
+        std::unique_lock<std::mutex> guard(libraryMutex);
+        const sources::ExtractedMember member(
+            request.folder + request.archiveName, request.name, request.workFolder,
+            QStringLiteral("thumbnails-") + QString::number(request.worker));
+        guard.unlock();
+        if (!member.Path().isEmpty())
+            thumbnail = MakeThumbnail(member.Path());
+    } else {
+        thumbnail = MakeThumbnail(path);
+    }
+    if (request.cacheOn && (thumbnail.isNull() || !WriteThumbnailCache(thumbnail, cache))) {
+        // Nothing half-made stays: neither an old empty file nor a failed write.
+        QFile::remove(cache);
+        return {};
+    }
+    return thumbnail;
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+// The thumbnail browser of the real program on an X server with a tray host: opened from the
+// tray menu, driven with keys and clicks, the wallpaper read back from the profile and the
+// root window.
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include "core/settings.h"
+#include "e2eutils.h"
+#include "engine/wallpaper.h"
+#include "platform/appinfo.h"
+#include "platform/paths.h"
+#include "testutils.h"
+
+using e2e::ProgramWindow;
+
+namespace {
+
+QColor colourOf(int i)
+{
+    return QColor::fromHsv((i * 37) % 360, 220, 90 + (i * 53) % 160);
+}
+
+// 30 pictures of their own colours, a current folder set, name order.
+QString storeThirtyPictures()
+{
+    const QString folder = testutils::freshFolder(QStringLiteral("browse"));
+    for (int i = 0; i < 30; ++i) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colourOf(i));
+        image.save(folder + QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0')), "BMP");
+    }
+    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("一覧"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("*.bmp"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+    testutils::writeStore(SectionSettings, QStringLiteral("Order"), QStringLiteral("1"));
+    return folder;
+}
+
+const QString Title = QStringLiteral("壁紙の一覧 （名前順：全30枚）");
+
+// Opens the browser through the tray menu's access key.
+std::optional<ProgramWindow> openFromTray()
+{
+    const auto icon = e2e::waitForTrayIcon();
+    if (!icon)
+        return std::nullopt;
+    e2e::mouseClick(icon->center(), 3);
+    QThread::msleep(600);
+    e2e::keys({QStringLiteral("l")});
+    return e2e::waitForWindow(
+        [](const ProgramWindow &w) { return e2e::windowName(w.id).startsWith(QStringLiteral("壁紙の一覧")); },
+        8000);
+}
+
+// The screen once the blinking selection frame shows at `at` (one tick in three).
+QImage grabWithFrame(QPoint at)
+{
+    QImage screen;
+    for (int i = 0; i < 30; ++i) {
+        screen = e2e::grabScreen();
+        if (screen.pixelColor(at) == QColor(Qt::red))
+            break;
+        QThread::msleep(40);
+    }
+    return screen;
+}
+
+} // namespace
+
+class TestBrowserE2e : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Vorelt")); }
+    void init()
+    {
+        testutils::clearStore();
+        QFile::remove(platform::WinIniPath());
+    }
+
+    // Full screen: keys move the selection, Enter sets the wallpaper and closes the browser,
+    // the main window stays hidden.
+    void keysAndEnterSetWallpaper()
+    {
+        storeThirtyPictures();
+        e2e::Program program;
+        program.start();
+        const auto browser = openFromTray();
+        QVERIFY2(browser, "the tray menu did not open the browser");
+        QVERIFY(e2e::waitForWindowNamed(Title, 5000));
+        QCOMPARE(browser->geometry, QRect(0, 0, 1280, 1024));
+        // The thumbnails arrive in the background; give them a moment for the picture.
+        QThread::msleep(1500);
+        // All 30 fit: the first thumbnail is selected.
+        const QImage full = grabWithFrame(QPoint(11, 9));
+        QCOMPARE(full.pixelColor(11, 9), QColor(Qt::red));
+        e2e::saveShot(full, QStringLiteral("browser-full.png"));
+
+        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), browser->id});
+        // Right, Right, Down, Left: 14 thumbnails a row at 1280 pixels, so 2 + 14 - 1 = 15.
+        e2e::keys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down"),
+                   QStringLiteral("Left"), QStringLiteral("Return")});
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("p15.bmp")));
+        QVERIFY(e2e::waitForCenterColour(colourOf(15)));
+        QVERIFY2(e2e::waitGone(browser->id, 5000), "the browser stayed open");
+        QThread::msleep(300);
+        QVERIFY(!e2e::waitForWindowNamed(platform::ApplicationTitle(), 500));
+        QVERIFY(program.running());
+    }
+
+    // A strip along the bottom edge: one click sets the wallpaper and the strip stays.
+    void bottomStripSetsWithOneClick()
+    {
+        storeThirtyPictures();
+        testutils::writeStore(SectionSettings, QStringLiteral("Position"), QStringLiteral("3"));
+        e2e::Program program;
+        program.start();
+        const auto browser = openFromTray();
+        QVERIFY2(browser, "the tray menu did not open the browser");
+        QTRY_VERIFY_WITH_TIMEOUT(e2e::geometryOf(browser->id)
+                                     && e2e::geometryOf(browser->id)->bottom() == 1023
+                                     && e2e::geometryOf(browser->id)->height() < 200,
+                                 5000);
+        const QRect strip = *e2e::geometryOf(browser->id);
+        QCOMPARE(strip.width(), 1280);
+        // Fourth thumbnail: 14 a row with a 10-pixel gap, 90 apart, 8 from the top.
+        e2e::mouseClick(strip.topLeft() + QPoint(3 * 90 + 10 + 40, 8 + 30), 1);
+        QVERIFY(e2e::waitForWallpaper(QStringLiteral("p03.bmp")));
+        QVERIFY(e2e::waitForCenterColour(colourOf(3)));
+        const QImage screen = grabWithFrame(strip.topLeft() + QPoint(3 * 90 + 10 + 1, 8 + 1));
+        QCOMPARE(screen.pixelColor(strip.topLeft() + QPoint(3 * 90 + 11, 9)), QColor(Qt::red));
+        // The strip with the new wallpaper above it, in the middle of the screen.
+        e2e::saveShot(screen.copy(0, 380, 1280, strip.bottom() + 1 - 380),
+                      QStringLiteral("browser-strip.png"));
+        QThread::msleep(300);
+        QVERIFY(e2e::geometryOf(browser->id));
+        QCOMPARE(e2e::windowName(browser->id), Title);
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Position")), QStringLiteral("3"));
+    }
+};
+
+QTEST_MAIN(TestBrowserE2e)
+#include "test_browser_e2e.moc"

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: MIT
+// Making and caching the browser's thumbnails: what ends up on disk for each case of the
+// cache rules, what the thumbnail shows, archives, and the worker queue.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "engine/thumbnailloader.h"
+#include "engine/thumbnails.h"
+#include "sources/archivelibrary.h"
+#include "testutils.h"
+#include "unlha32/lhawriter.h"
+
+namespace {
+
+// A picture whose top half is `top` and bottom half `bottom`.
+QImage twoColours(QSize size, QColor top, QColor bottom)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(top);
+    for (int y = size.height() / 2; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, bottom.rgb());
+    return image;
+}
+
+QString save(const QImage &image, const QString &path, const char *format)
+{
+    image.save(path, format);
+    return path;
+}
+
+bool near(QRgb a, QColor b)
+{
+    return qAbs(qRed(a) - b.red()) < 24 && qAbs(qGreen(a) - b.green()) < 24
+           && qAbs(qBlue(a) - b.blue()) < 24;
+}
+
+ThumbnailRequest folderRequest(const QString &folder, const QString &name, bool cacheOn)
+{
+    ThumbnailRequest request;
+    request.folder = folder;
+    request.name = name;
+    request.cacheOn = cacheOn;
+    request.workFolder = testutils::freshFolder(QStringLiteral("work"));
+    return request;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestThumbnails : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cachePath_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("cache");
+        QTest::newRow("jpg") << "/p/sunset.jpg" << "/p/sunset.TMN";
+        QTest::newRow("two dots") << "/p/a.b.gif" << "/p/a.b.TMN";
+        QTest::newRow("long extension") << "/p/x.jpeg" << "/p/x.TMN";
+    }
+    void cachePath()
+    {
+        QFETCH(QString, picture);
+        QTEST(ThumbnailCachePath(picture), "cache");
+    }
+
+    // The whole picture fills 80 x 60, proportions not kept: a tall picture's halves become
+    // the thumbnail's upper and lower halves, right to the corners.
+    void wholePictureStretched_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("tall BMP") << QSize(40, 300) << QByteArray("BMP");
+        QTest::newRow("wide PNG") << QSize(400, 20) << QByteArray("PNG");
+        QTest::newRow("large JPEG, reduced decode") << QSize(2400, 1600) << QByteArray("JPEG");
+    }
+    void wholePictureStretched()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        const QString folder = testutils::freshFolder(QStringLiteral("stretch"));
+        // A name whose suffix says nothing: the format comes from the content.
+        const QString path = save(twoColours(size, Qt::red, Qt::blue), folder + "p.pic", format);
+        const QImage thumb = MakeThumbnail(path);
+        QCOMPARE(thumb.size(), QSize(80, 60));
+        QVERIFY(near(thumb.pixel(0, 0), Qt::red));
+        QVERIFY(near(thumb.pixel(79, 20), Qt::red));
+        QVERIFY(near(thumb.pixel(0, 59), Qt::blue));
+        QVERIFY(near(thumb.pixel(79, 40), Qt::blue));
+    }
+
+    void unreadablePictures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text") << QByteArray("not a picture at all");
+        QTest::newRow("empty") << QByteArray();
+        QImage image = twoColours(QSize(64, 64), Qt::red, Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        QTest::newRow("JPEG cut in half") << jpeg.left(jpeg.size() / 2);
+    }
+    // Cache on, and even an old empty cache file: nothing stays behind.
+    void unreadablePictures()
+    {
+        QFETCH(QByteArray, content);
+        const QString folder = testutils::freshFolder(QStringLiteral("bad"));
+        QFile file(folder + "bad.jpg");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QFile empty(folder + "bad.TMN");
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const ThumbnailRequest request = folderRequest(folder, "bad.jpg", true);
+        QVERIFY(LoadThumbnail(request).isNull());
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"bad.jpg"});
+        QCOMPARE(testutils::filesBelow(request.workFolder),
+                 QStringList{});
+    }
+
+    void cacheRules_data()
+    {
+        QTest::addColumn<bool>("cacheOn");
+        QTest::addColumn<QString>("existing"); // "", "empty", "blue", "garbage"
+        QTest::addColumn<QString>("shows");    // "red" (made), "blue" (cache), "" (empty)
+        QTest::addColumn<QString>("afterwards"); // "red", "blue", "garbage", "" (no file)
+        QTest::newRow("on, none: made and written") << true << "" << "red" << "red";
+        QTest::newRow("on, empty file: made again") << true << "empty" << "red" << "red";
+        QTest::newRow("on, usable: read, not rewritten") << true << "blue" << "blue" << "blue";
+        QTest::newRow("on, unreadable: empty, kept") << true << "garbage" << "" << "garbage";
+        QTest::newRow("off, none: nothing written") << false << "" << "red" << "";
+        QTest::newRow("off, usable: deleted, made") << false << "blue" << "red" << "";
+        QTest::newRow("off, empty: deleted") << false << "empty" << "red" << "";
+    }
+    void cacheRules()
+    {
+        QFETCH(bool, cacheOn);
+        QFETCH(QString, existing);
+        QFETCH(QString, shows);
+        QFETCH(QString, afterwards);
+        const QString folder = testutils::freshFolder(QStringLiteral("rules"));
+        save(twoColours(QSize(160, 120), Qt::red, Qt::red), folder + "sea.jpg", "JPEG");
+        const QString cache = folder + "sea.TMN";
+        QByteArray before;
+        if (existing == "empty") {
+            QFile f(cache);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (existing == "blue") {
+            save(twoColours(QSize(80, 60), Qt::blue, Qt::blue), cache, "BMP");
+        } else if (existing == "garbage") {
+            QFile f(cache);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("garbage, not a picture");
+        }
+        before = fileBytes(cache);
+
+        const QImage thumb = LoadThumbnail(folderRequest(folder, "sea.jpg", cacheOn));
+        if (shows.isEmpty())
+            QVERIFY(thumb.isNull());
+        else
+            QVERIFY(near(thumb.pixel(40, 30), shows == "red" ? QColor(Qt::red) : QColor(Qt::blue)));
+
+        if (afterwards.isEmpty()) {
+            QVERIFY(!QFile::exists(cache));
+        } else if (afterwards == "garbage" || existing == "blue") {
+            QCOMPARE(fileBytes(cache), before);
+        } else {
+            // A 24-bit BMP of 80 x 60 with the thumbnail in it.
+            const QByteArray bytes = fileBytes(cache);
+            QVERIFY(bytes.startsWith("BM"));
+            QCOMPARE(int(uchar(bytes[28]) | uchar(bytes[29]) << 8), 24);
+            const QImage written(cache, "BMP");
+            QCOMPARE(written.size(), QSize(80, 60));
+            QVERIFY(near(written.pixel(40, 30), Qt::red));
+        }
+        // No temporary file of the write stays next to the pictures.
+        QStringList expected{"sea.jpg"};
+        if (QFile::exists(cache))
+            expected << "sea.TMN";
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase), expected);
+    }
+
+    // A missing picture is not made and its cache file is left alone.
+    void missingPictureLeavesCache()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("missing"));
+        save(twoColours(QSize(80, 60), Qt::blue, Qt::blue), folder + "gone.TMN", "BMP");
+        QVERIFY(LoadThumbnail(folderRequest(folder, "gone.jpg", true)).isNull());
+        QVERIFY(LoadThumbnail(folderRequest(folder, "gone.jpg", false)).isNull());
+        QVERIFY(QFile::exists(folder + "gone.TMN"));
+    }
+
+    // An archive member is extracted into the worker's folder, made, and deleted again.
+    void archiveMember()
+    {
+        QVERIFY2(sources::ArchiveLibrary::Instance().IsReady(), "libunlha32 next to the test");
+        const QString folder = testutils::freshFolder(QStringLiteral("archive"));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        twoColours(QSize(320, 240), Qt::red, Qt::blue).save(&buffer, "JPEG");
+        QFile archive(folder + "Pics.lzh");
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(lhawriter::Archive({lhawriter::Entry("sea view.jpg", {}, jpeg, 1),
+                                          lhawriter::Entry("broken.jpg", {}, "nothing", 1)}));
+        archive.close();
+
+        ThumbnailRequest request = folderRequest(folder, "sea view.jpg", true);
+        request.isArchive = true;
+        request.archiveName = "Pics.lzh";
+        request.worker = 3;
+        const QImage thumb = LoadThumbnail(request);
+        QVERIFY(near(thumb.pixel(40, 10), Qt::red));
+        QVERIFY(near(thumb.pixel(40, 50), Qt::blue));
+        // The cache lies next to the archive, under the member's name.
+        QVERIFY(QFile::exists(folder + "sea view.TMN"));
+
+        request.name = "broken.jpg";
+        QVERIFY(LoadThumbnail(request).isNull());
+        request.name = "absent.jpg";
+        QVERIFY(LoadThumbnail(request).isNull());
+        QVERIFY(!QFile::exists(folder + "broken.TMN"));
+        QVERIFY(!QFile::exists(folder + "absent.TMN"));
+        QCOMPARE(testutils::filesBelow(request.workFolder),
+                 QStringList{});
+    }
+
+    // Jobs are taken first to last; dropping the queue stops after the pictures in hand.
+    void loaderOrderAndCancel()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("loader"));
+        std::vector<ThumbnailLoader::Job> jobs;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0'));
+            save(twoColours(QSize(1600, 1200), Qt::green, Qt::green), folder + name, "BMP");
+            jobs.push_back({i, folderRequest(folder, name, false)});
+        }
+        {
+            ThumbnailLoader loader(1);
+            QSignalSpy loaded(&loader, &ThumbnailLoader::Loaded);
+            QSignalSpy finished(&loader, &ThumbnailLoader::Finished);
+            loader.Load(jobs);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(loaded.count(), 12);
+            for (int i = 0; i < 12; ++i)
+                QCOMPARE(loaded[i][0].toInt(), i);
+            QVERIFY(!loader.Busy());
+        }
+        {
+            ThumbnailLoader loader(2);
+            QSignalSpy loaded(&loader, &ThumbnailLoader::Loaded);
+            QSignalSpy finished(&loader, &ThumbnailLoader::Finished);
+            loader.Load(jobs);
+            loader.Cancel();
+            QVERIFY(finished.wait(20000));
+            QVERIFY2(loaded.count() <= 2, qPrintable(QString::number(loaded.count())));
+            QVERIFY(!loader.Pending(11));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestThumbnails)
+#include "test_thumbnails.moc"

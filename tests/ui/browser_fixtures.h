@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+
+#include "recordingmessages.h"
+#include "testutils.h"
+#include "ui/browser/browserhost.h"
+#include "ui/browser/frmthumbnail.h"
+
+namespace browserfixtures {
+
+// The main window as the browser sees it: records wallpapers set and the timer's state.
+class FakeHost final : public BrowserHost
+{
+public:
+    SharedState state;
+    RecordingMessages messages;
+    bool dateOrder = false;
+    QString caption;
+    QStringList wallpapers;
+    bool timerOn = true;
+    int hides = 0;
+
+    SharedState &State() override { return state; }
+    MessageSink &Messages() override { return messages; }
+    bool DateOrderSelected() const override { return dateOrder; }
+    QString WallpaperCaption() const override { return caption; }
+    void SetWallpaper(const QString &path) override { wallpapers << path; }
+    void EnableTimer() override { timerOn = true; }
+    void DisableTimer() override { timerOn = false; }
+    void HideMainWindow() override { ++hides; }
+
+    void useFolder(const QString &folder, const QString &patterns = QStringLiteral("*.bmp *.jpg *.gif"))
+    {
+        state.SetFolder = folder;
+        state.SetPatterns = patterns;
+        state.WorkFolder = testutils::freshFolder(QStringLiteral("work"));
+    }
+};
+
+inline QString writePicture(const QString &path, QColor colour, QSize size = QSize(16, 12))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(path, path.endsWith(QLatin1String(".jpg")) ? "JPEG" : "BMP");
+    return path;
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// Opens the browser and waits until its list is built and the thumbnails in view are done.
+inline QPointer<frmThumbnail> openBrowser(FakeHost &host, int workers = 2, bool waitForLoading = true)
+{
+    QPointer<frmThumbnail> window = new frmThumbnail(host, workers);
+    window->show();
+    if (!QTest::qWaitFor([&] { return window && window->ListLoaded; }, 10000))
+        return window;
+    if (waitForLoading)
+        (void)QTest::qWaitFor([&] { return window && !host.state.ThumbnailsLoading; }, 20000);
+    return window;
+}
+
+// Gives the grid three columns and two rows of thumbnails.
+inline void makeThreeByTwo(frmThumbnail &window)
+{
+    const int panel = window.shpPanel->height();
+    window.resize(300 + window.VScroll1->width(), 240 + panel - 1);
+}
+
+// The middle of thumbnail `index` in the grid's coordinates.
+inline QPoint thumbnailCentre(const frmThumbnail &window, int index)
+{
+    return ThumbnailPlace(window.Geometry(), window.VScroll1->value(), index) + QPoint(40, 30);
+}
+
+inline int loadedCount(const frmThumbnail &window)
+{
+    int count = 0;
+    for (const ThumbnailEntry &entry : window.Entries())
+        count += entry.image.isNull() ? 0 : 1;
+    return count;
+}
+
+} // namespace browserfixtures

@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: MIT
+// The thumbnail browser on Qt's offscreen platform: keys, mouse, titles, placements.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+#include "browser_fixtures.h"
+#include "core/settings.h"
+#include "platform/desktop.h"
+
+using namespace browserfixtures;
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+private:
+    QString m_many; // 1,234 pictures p0000.bmp ... (empty files: their thumbnails stay empty)
+    QString m_twenty;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_many = testutils::freshFolder(QStringLiteral("many"));
+        for (int i = 0; i < 1234; ++i)
+            writeBytes(m_many + QStringLiteral("p%1.bmp").arg(i, 4, 10, QLatin1Char('0')), {});
+        m_twenty = testutils::freshFolder(QStringLiteral("twenty"));
+        for (int i = 0; i < 20; ++i)
+            writePicture(m_twenty + QStringLiteral("t%1.bmp").arg(i, 2, 10, QLatin1Char('0')),
+                         QColor::fromHsv(i * 18, 200, 200));
+    }
+    void init() { testutils::clearStore(); }
+
+    void keysMoveAndScroll_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("scroll");
+        // 20 thumbnails, 3 columns, 2 rows: the last page starts at 18 - 3 = 15.
+        QTest::newRow("right") << QList<int>{Qt::Key_Right} << 1 << 0;
+        QTest::newRow("down") << QList<int>{Qt::Key_Down} << 3 << 0;
+        QTest::newRow("right across row end") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << 3 << 0;
+        QTest::newRow("left at first") << QList<int>{Qt::Key_Left} << 0 << 0;
+        QTest::newRow("up at first row") << QList<int>{Qt::Key_Right, Qt::Key_Up} << 0 << 0;
+        QTest::newRow("home") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Home} << 0 << 0;
+        QTest::newRow("page down scrolls") << QList<int>{Qt::Key_PageDown} << 6 << 3;
+        QTest::newRow("end") << QList<int>{Qt::Key_End} << 19 << 15;
+        QTest::newRow("right at last") << QList<int>{Qt::Key_End, Qt::Key_Right} << 19 << 15;
+        QTest::newRow("page down near end") << QList<int>{Qt::Key_End, Qt::Key_Up, Qt::Key_PageDown} << 19 << 15;
+        QTest::newRow("page up near start") << QList<int>{Qt::Key_Down, Qt::Key_PageUp} << 0 << 0;
+        QTest::newRow("up scrolls back") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0 << 0;
+    }
+    void keysMoveAndScroll()
+    {
+        QFETCH(QList<int>, keys);
+        FakeHost host;
+        host.useFolder(m_twenty);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QVERIFY(window && window->ListLoaded);
+        makeThreeByTwo(*window);
+        QCOMPARE(window->Geometry().columns, 3);
+        QCOMPARE(window->Geometry().rows, 2);
+        for (int key : keys)
+            QTest::keyClick(window->picFocus, Qt::Key(key));
+        QTEST(int(host.state.SelectedThumbnail), "selected");
+        QTEST(window->VScroll1->value(), "scroll");
+        // The selected thumbnail is in view and its frame is shown.
+        QVERIFY(window->grid->First() <= host.state.SelectedThumbnail);
+        QVERIFY(host.state.SelectedThumbnail < window->grid->End());
+        QVERIFY(window->SelectFrameShown());
+        QVERIFY(host.wallpapers.isEmpty());
+        delete window;
+    }
+
+    // The keys act on whatever control has the focus: the window sees them first.
+    void keysReachTheWindowFirst()
+    {
+        FakeHost host;
+        host.useFolder(m_twenty);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        makeThreeByTwo(*window);
+        QTest::keyClick(window->btExit, Qt::Key_Right);
+        QCOMPARE(int(host.state.SelectedThumbnail), 1);
+        // Enter sets the selected picture even from the close button.
+        QTest::keyClick(window->btExit, Qt::Key_Return);
+        QCOMPARE(host.wallpapers, QStringList{m_twenty + "t01.bmp"});
+        QTRY_VERIFY(!window);
+    }
+
+    // "&" shows once and goes to the wallpaper once; Enter closes the browser.
+    void ampersandNameSetByEnter()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("amp"));
+        writePicture(folder + "a.bmp", Qt::red);
+        writePicture(folder + "sun&sea.bmp", Qt::blue);
+        FakeHost host;
+        host.useFolder(folder);
+        testutils::writeStore(SectionSettings, "ShowFileName", "No");
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QTest::keyClick(window->picFocus, Qt::Key_Right);
+        QCOMPARE(window->Entries()[1].caption, QStringLiteral("sun&&sea"));
+        QCOMPARE(window->Entries()[1].tag, QStringLiteral(".bmp"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("壁紙の一覧 （名前順：全2枚） - sun&sea"));
+        QTest::keyClick(window->picFocus, Qt::Key_Enter);
+        QCOMPARE(host.wallpapers, QStringList{folder + "sun&sea.bmp"});
+        QTRY_VERIFY(!window);
+        QVERIFY(!host.state.BrowserOpen);
+        QVERIFY(host.timerOn);
+    }
+
+    void titles_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("showNames");
+        QTest::addColumn<bool>("dateOrder");
+        QTest::addColumn<QString>("title");
+        const QString names = QStringLiteral("壁紙の一覧 （名前順：全1,234枚）");
+        QTest::newRow("full, names") << "0" << "Yes" << false << names;
+        QTest::newRow("full, date order") << "0" << "Yes" << true
+                                          << QStringLiteral("壁紙の一覧 （日付順：全1,234枚）");
+        QTest::newRow("full, names hidden") << "0" << "No" << false << names + " - p0000";
+        QTest::newRow("top, names") << "2" << "Yes" << false << names;
+        QTest::newRow("bottom, names hidden") << "3" << "No" << false << names + " - p0000";
+        QTest::newRow("left") << "4" << "Yes" << false << QStringLiteral("壁紙の一覧");
+        QTest::newRow("right, names hidden") << "5" << "No" << true << QStringLiteral("壁紙の一覧");
+    }
+    void titles()
+    {
+        QFETCH(QString, position);
+        QFETCH(QString, showNames);
+        QFETCH(bool, dateOrder);
+        testutils::writeStore(SectionSettings, "Position", position);
+        testutils::writeStore(SectionSettings, "ShowFileName", showNames);
+        FakeHost host;
+        host.useFolder(m_many, "*.bmp");
+        host.dateOrder = dateOrder;
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QTEST(window->windowTitle(), "title");
+        QCOMPARE(window->mnThumbnailPos[position.toInt()]->isChecked(), true);
+        QCOMPARE(window->mnShowFileName->isChecked(), showNames == "Yes");
+        delete window;
+    }
+
+    // The wallpaper shown opens selected and in view; a kept selection beyond the list is
+    // brought into it.
+    void openingSelection()
+    {
+        FakeHost host;
+        host.useFolder(m_many, "*.bmp");
+        host.caption = "p0700";
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QCOMPARE(int(host.state.SelectedThumbnail), 700);
+        QVERIFY(GridShowsWholly(window->Geometry(), window->VScroll1->value(), 700));
+        QVERIFY(window->VScroll1->isEnabled());
+        delete window;
+
+        // Kept from a longer list: the last picture, scrolled into view.
+        FakeHost kept;
+        kept.useFolder(m_many, "*.bmp");
+        kept.state.SelectedThumbnail = 5000;
+        window = openBrowser(kept);
+        QCOMPARE(int(kept.state.SelectedThumbnail), 1233);
+        QCOMPARE(window->VScroll1->value(), window->VScroll1->maximum());
+        QVERIFY(GridShowsWholly(window->Geometry(), window->VScroll1->value(), 1233));
+        QTest::keyClick(window->picFocus, Qt::Key_Left);
+        QCOMPARE(int(kept.state.SelectedThumbnail), 1232);
+        delete window;
+    }
+
+    // When everything fits, the first thumbnail is selected and the bar is off.
+    void everythingFitsSelectsFirst()
+    {
+        FakeHost host;
+        host.useFolder(m_twenty);
+        host.caption = "t05";
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QVERIFY(window->Geometry().columns * window->Geometry().rows >= 20);
+        QCOMPARE(int(host.state.SelectedThumbnail), 0);
+        QVERIFY(!window->VScroll1->isEnabled());
+        QCOMPARE(window->VScroll1->value(), 0);
+        delete window;
+    }
+
+    // An empty set: keys, Enter and the button find nothing to act on.
+    void emptySet()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("empty"));
+        FakeHost host;
+        host.useFolder(folder);
+        host.state.SelectedThumbnail = 4;
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QCOMPARE(window->ThumbnailCount(), 0);
+        for (Qt::Key key : {Qt::Key_End, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return})
+            QTest::keyClick(window->picFocus, key);
+        window->btSetWall->click();
+        QVERIFY(host.wallpapers.isEmpty());
+        QVERIFY(window);
+        QVERIFY(!window->VScroll1->isEnabled());
+        // No selection ever happened: the title keeps its first text.
+        QCOMPARE(window->windowTitle(), QStringLiteral("壁紙の一覧"));
+        delete window;
+    }
+
+    // Keys and clicks before the list exists are ignored.
+    void inputBeforeFirstPass()
+    {
+        FakeHost host;
+        host.useFolder(m_twenty);
+        frmThumbnail window(host);
+        QTest::keyClick(window.picFocus, Qt::Key_End);
+        window.SelectThumbnail(3, 1);
+        window.btSetWall_Click();
+        QVERIFY(host.wallpapers.isEmpty());
+        QCOMPARE(int(host.state.SelectedThumbnail), 0);
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<bool>("sets");
+        QTest::newRow("full screen only selects") << "0" << false;
+        QTest::newRow("top strip sets") << "2" << true;
+        QTest::newRow("left strip sets") << "4" << true;
+    }
+    void clicks()
+    {
+        QFETCH(QString, position);
+        QFETCH(bool, sets);
+        testutils::writeStore(SectionSettings, "Position", position);
+        FakeHost host;
+        host.useFolder(m_twenty);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QTest::mouseClick(window->grid, Qt::LeftButton, {}, thumbnailCentre(*window, 1));
+        QCOMPARE(int(host.state.SelectedThumbnail), 1);
+        QCOMPARE(host.wallpapers, sets ? QStringList{m_twenty + "t01.bmp"} : QStringList{});
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        // A double click sets and closes in every placement.
+        QTest::mouseDClick(window->grid, Qt::LeftButton, {}, thumbnailCentre(*window, 1));
+        QCOMPARE(host.wallpapers.last(), m_twenty + "t01.bmp");
+        QTRY_VERIFY(!window);
+    }
+
+    // The strips' sizes and edges; the placement is stored and the item in force is checked.
+    void placements()
+    {
+        FakeHost host;
+        host.useFolder(m_twenty);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        const QRect work = platform::WorkAreaPixels();
+        QCOMPARE(window->frameGeometry(), work);
+        const int label = window->LabelHeight();
+        const int bar = window->VScroll1->width();
+        // The frame the platform draws: sides, bottom, and the caption above the top side.
+        const int side = window->geometry().left() - window->frameGeometry().left();
+        const int bottom = window->frameGeometry().bottom() - window->geometry().bottom();
+        const int caption = window->geometry().top() - window->frameGeometry().top() - bottom;
+
+        window->mnThumbnailPos[3]->trigger();
+        QCOMPARE(GetSettingText(SectionSettings, "Position"), QStringLiteral("3"));
+        // Caption and one frame thickness over a row of 60 + label + 8, at the bottom.
+        QCOMPARE(window->frameGeometry().height(), caption + bottom + 60 + label + 8);
+        QCOMPARE(window->frameGeometry().bottom(), work.bottom());
+        QCOMPARE(window->frameGeometry().width(), work.width());
+        QVERIFY(!window->mnThumbnailPos[0]->isChecked());
+        QVERIFY(window->mnThumbnailPos[3]->isChecked());
+        QCOMPARE(window->Geometry().rows, 1);
+
+        // Names hidden: the strip shrinks to 62.
+        window->mnShowFileName->trigger();
+        QCOMPARE(GetSettingText(SectionSettings, "ShowFileName"), QStringLiteral("No"));
+        QCOMPARE(window->frameGeometry().height(), caption + bottom + 62);
+        QCOMPARE(window->frameGeometry().bottom(), work.bottom());
+
+        window->mnThumbnailPos[5]->trigger();
+        QCOMPARE(window->frameGeometry().width(), 2 * side + 80 + bar);
+        QCOMPARE(window->frameGeometry().right(), work.right());
+        QCOMPARE(window->frameGeometry().height(), work.height());
+        QCOMPARE(window->Geometry().columns, 1);
+
+        // The placement in force again: nothing changes, its check mark stays.
+        const QRect before = window->frameGeometry();
+        window->mnThumbnailPos[5]->trigger();
+        QVERIFY(window->mnThumbnailPos[5]->isChecked());
+        QCOMPARE(window->frameGeometry(), before);
+        delete window;
+    }
+
+    // Values the program never writes open full screen.
+    void strangeStoredPosition_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("separator") << "1";
+        QTest::newRow("beyond") << "9";
+        QTest::newRow("text") << "left";
+    }
+    void strangeStoredPosition()
+    {
+        QFETCH(QString, stored);
+        testutils::writeStore(SectionSettings, "Position", stored);
+        FakeHost host;
+        host.useFolder(m_twenty);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QVERIFY(window->mnThumbnailPos[0]->isChecked());
+        QVERIFY(!window->mnThumbnailPos[1]->isChecked());
+        QCOMPARE(window->frameGeometry(), platform::WorkAreaPixels());
+        QCOMPARE(GetSettingText(SectionSettings, "Position"), QStringLiteral("0"));
+        delete window;
+    }
+
+    // Closing with the selection scrolled out of view leaves the periodic timer running.
+    void closingEnablesTimer()
+    {
+        FakeHost host;
+        host.useFolder(m_many, "*.bmp");
+        QPointer<frmThumbnail> window = openBrowser(host);
+        window->VScroll1->setValue(window->VScroll1->maximum());
+        QTRY_VERIFY(!host.state.ThumbnailsLoading);
+        QVERIFY(!host.timerOn);
+        window->mnClose->trigger();
+        QTRY_VERIFY(!window);
+        QVERIFY(host.timerOn);
+        QVERIFY(!host.state.BrowserOpen);
+    }
+};
+
+QTEST_MAIN(TestBrowser)
+#include "test_browser.moc"

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <QWidget>
+
+#include "engine/browsergeometry.h"
+#include "ui/browser/browserhost.h"
+#include "ui/browser/thumbnailgrid.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class ThumbnailLoader;
+
+// The thumbnail browser: every picture of the current set as an 80 x 60 thumbnail with its
+// name, in a grid that fills the work area or lies as a strip along a screen edge. The user
+// picks a picture with mouse or keys and sets it as the wallpaper. Thumbnails are made on
+// worker threads for the rows in view, and may be kept as ".TMN" files next to the pictures.
+// Closing destroys the window.
+class frmThumbnail : public QWidget
+{
+    Q_OBJECT
+public:
+    // `workers` 0: one thumbnail worker per core.
+    explicit frmThumbnail(BrowserHost &host, int workers = 0);
+    ~frmThumbnail() override;
+
+    // Controls, named as the rest of the program knows them.
+    ThumbnailGrid *grid = nullptr;
+    QWidget *picFocus = nullptr;
+    QScrollBar *VScroll1 = nullptr;
+    QWidget *shpPanel = nullptr;
+    QLabel *lbInstruction = nullptr;
+    QCheckBox *ckSaveThumbnail = nullptr;
+    QPushButton *btSetWall = nullptr;
+    QPushButton *btExit = nullptr;
+    QMenu *mnPopup2 = nullptr;
+    std::array<QAction *, 6> mnThumbnailPos{};
+    QAction *mnShowFileName = nullptr;
+    QAction *mnClose = nullptr;
+
+    // Window state.
+    int ThumbnailCount() const { return int(m_entries.size()); }
+    bool ListLoaded = false;
+    bool FullLayout = true;
+    bool SavingThumbnails = false;
+    const GridGeometry &Geometry() const { return m_geometry; }
+    const std::vector<ThumbnailEntry> &Entries() const { return m_entries; }
+    int LabelHeight() const { return m_labelHeight; }
+    int Position() const { return m_position; }
+    // True while the selection frame is drawn.
+    bool SelectFrameShown() const { return m_frameShown; }
+
+    // Operations of the window.
+    void AdjustWindowPos(int position);
+    void SelectThumbnail(int index, int button);
+    void RefreshThumbnailGrid();
+    void UpdateBrowserCaption();
+    // The blinking of the selection frame, driven by the main window's timer.
+    void ShowSelectFrame(bool shown);
+
+    // Handlers.
+    void btSetWall_Click();
+    void btExit_Click();
+    void ckSaveThumbnail_Click();
+    void mnThumbnailPos_Click(int index);
+    void mnShowFileName_Click();
+    void VScroll1_Change();
+
+    // The yes/no questions of the cache handling (tests answer them).
+    std::function<bool(const QString &question)> Ask;
+
+Q_SIGNALS:
+    // The loading of the thumbnails in view has ended (done or stopped).
+    void LoadingFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void Form_Activate();
+    void LoadList();
+    bool HandleKey(int key);
+    void StartLoading();
+    void ThumbnailLoaded(int index, const QImage &thumbnail);
+    void EndLoading();
+    void PopupMenu(QPoint globalPosition);
+    void SavePosition(int position);
+    void SetFrameVisible(bool visible);
+    bool SelectedInView() const;
+    QString SelectedPath() const;
+    bool AskYesNo(const QString &question);
+
+    BrowserHost &m_host;
+    SharedState &m_state;
+    ThumbnailLoader *m_loader = nullptr;
+    std::vector<ThumbnailEntry> m_entries;
+    GridGeometry m_geometry;
+    int m_labelHeight = 0;
+    int m_position = 0;
+    bool m_activated = false;
+    bool m_frameShown = false;
+    bool m_loading = false;
+};

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// The browser's selection, keys, mouse, pop-up menu, title and buttons.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "core/settings.h"
+#include "core/strings.h"
+#include "engine/thumbnailloader.h"
+#include "ui/browser/frmthumbnail.h"
+
+void frmThumbnail::SelectThumbnail(int index, int button)
+{
+    if (button == 2) {
+        PopupMenu(QCursor::pos());
+        return;
+    }
+    // Before the list exists, or on an empty set, there is nothing to select.
+    if (!ListLoaded || index < 0 || index >= ThumbnailCount())
+        return;
+    if (button == 0) {
+        const int value = ScrollValueShowing(index, VScroll1->value(), VScroll1->singleStep(),
+                                             VScroll1->pageStep(), VScroll1->maximum());
+        // A change of value runs a scroll pass.
+        VScroll1->setValue(value);
+    }
+    m_state.SelectedThumbnail = index;
+    UpdateBrowserCaption();
+    m_host.EnableTimer();
+    SetFrameVisible(true);
+    if (button == 1 && m_position != PlaceFull) {
+        // A strip sets the wallpaper with one click and stays open.
+        const QPointer<frmThumbnail> self(this);
+        setCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+        m_host.SetWallpaper(SelectedPath());
+        if (self)
+            unsetCursor();
+    }
+}
+
+void frmThumbnail::SetFrameVisible(bool visible)
+{
+    m_frameShown = visible;
+    grid->SetSelection(int(m_state.SelectedThumbnail), visible);
+}
+
+void frmThumbnail::ShowSelectFrame(bool shown)
+{
+    if (ListLoaded && ThumbnailCount() > 0)
+        SetFrameVisible(shown);
+}
+
+QString frmThumbnail::SelectedPath() const
+{
+    const ThumbnailEntry &entry = m_entries[std::size_t(m_state.SelectedThumbnail)];
+    return m_state.SetFolder + UnescapeAmpersands(entry.caption) + entry.tag;
+}
+
+bool frmThumbnail::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+// True when the key was used up.
+bool frmThumbnail::HandleKey(int key)
+{
+    if (key == Qt::Key_Escape) {
+        if (m_loading) {
+            // Loading stops once the pictures being made are done.
+            m_state.LoadCancelRequested = true;
+            m_loader->Cancel();
+        }
+        return false;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        btSetWall_Click();
+        return true;
+    }
+    SelectionKey move;
+    switch (key) {
+    case Qt::Key_PageUp: move = SelectionKey::PageUp; break;
+    case Qt::Key_PageDown: move = SelectionKey::PageDown; break;
+    case Qt::Key_End: move = SelectionKey::End; break;
+    case Qt::Key_Home: move = SelectionKey::Home; break;
+    case Qt::Key_Left: move = SelectionKey::Left; break;
+    case Qt::Key_Up: move = SelectionKey::Up; break;
+    case Qt::Key_Right: move = SelectionKey::Right; break;
+    case Qt::Key_Down: move = SelectionKey::Down; break;
+    default: return false;
+    }
+    if (ListLoaded && ThumbnailCount() > 0)
+        SelectThumbnail(SelectionTarget(move, int(m_state.SelectedThumbnail), ThumbnailCount(),
+                                        VScroll1->singleStep(), VScroll1->pageStep()),
+                        0);
+    return true;
+}
+
+void frmThumbnail::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        PopupMenu(event->globalPosition().toPoint());
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void frmThumbnail::PopupMenu(QPoint globalPosition)
+{
+    mnPopup2->popup(globalPosition);
+}
+
+void frmThumbnail::btSetWall_Click()
+{
+    if (!ListLoaded || ThumbnailCount() == 0)
+        return;
+    const QString path = SelectedPath();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_host.SetWallpaper(path);
+    QApplication::restoreOverrideCursor();
+    close();
+}
+
+void frmThumbnail::btExit_Click()
+{
+    close();
+}
+
+void frmThumbnail::mnShowFileName_Click()
+{
+    // The action toggled its own check mark already.
+    SaveShowFileNameSetting(mnShowFileName->isChecked());
+    if (m_position != PlaceFull)
+        AdjustWindowPos(m_position);
+    RefreshThumbnailGrid();
+    UpdateBrowserCaption();
+}
+
+void frmThumbnail::UpdateBrowserCaption()
+{
+    QString title = QStringLiteral("壁紙の一覧");
+    if (m_position != PlaceLeft && m_position != PlaceRight) {
+        title += m_host.DateOrderSelected() ? QStringLiteral(" （日付順：") : QStringLiteral(" （名前順：");
+        QLocale english(QLocale::English, QLocale::UnitedStates);
+        title += QStringLiteral("全") + english.toString(ThumbnailCount()) + QStringLiteral("枚）");
+        if (!mnShowFileName->isChecked()) {
+            title += QStringLiteral(" - ");
+            if (ThumbnailCount() > 0)
+                title += UnescapeAmpersands(
+                    m_entries[std::size_t(m_state.SelectedThumbnail)].caption);
+        }
+    }
+    setWindowTitle(title);
+}

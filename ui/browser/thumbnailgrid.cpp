@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+#include "ui/browser/thumbnailgrid.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "core/strings.h"
+
+namespace {
+
+int ButtonNumber(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    default: return 4;
+    }
+}
+
+} // namespace
+
+ThumbnailGrid::ThumbnailGrid(const std::vector<ThumbnailEntry> &entries, QWidget *parent)
+    : QWidget(parent), m_entries(entries)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ThumbnailGrid::SetLayout(const GridGeometry &grid, int first, int end, bool showNames,
+                              int labelHeight)
+{
+    m_grid = grid;
+    m_first = first;
+    m_end = end;
+    m_showNames = showNames;
+    m_labelHeight = labelHeight;
+    update();
+}
+
+void ThumbnailGrid::SetSelection(int index, bool frameShown)
+{
+    if (index == m_selected && frameShown == m_frameShown)
+        return;
+    if (m_selected >= m_first && m_selected < m_end)
+        update(ThumbnailRect(m_selected));
+    m_selected = index;
+    m_frameShown = frameShown;
+    if (m_selected >= m_first && m_selected < m_end)
+        update(ThumbnailRect(m_selected));
+}
+
+void ThumbnailGrid::UpdateThumbnail(int index)
+{
+    if (index >= m_first && index < m_end)
+        update(ThumbnailRect(index));
+}
+
+QRect ThumbnailGrid::ThumbnailRect(int index) const
+{
+    return QRect(ThumbnailPlace(m_grid, m_first, index), QSize(ThumbnailWidth, ThumbnailHeight));
+}
+
+int ThumbnailGrid::ThumbnailAt(QPoint at) const
+{
+    for (int i = m_first; i < m_end; ++i)
+        if (ThumbnailRect(i).contains(at))
+            return i;
+    return -1;
+}
+
+bool ThumbnailGrid::OnNameLabel(QPoint at) const
+{
+    if (!m_showNames)
+        return false;
+    for (int i = m_first; i < m_end; ++i)
+        if (NameLabelRect(m_grid, m_first, i, m_labelHeight).contains(at))
+            return true;
+    return false;
+}
+
+void ThumbnailGrid::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int i = m_first; i < m_end && i < int(m_entries.size()); ++i) {
+        const QRect place = ThumbnailRect(i);
+        const ThumbnailEntry &entry = m_entries[std::size_t(i)];
+        if (place.intersects(event->rect()) && !entry.image.isNull())
+            painter.drawImage(place, entry.image);
+        if (!m_showNames)
+            continue;
+        const QRect label = NameLabelRect(m_grid, m_first, i, m_labelHeight);
+        if (!label.intersects(event->rect()))
+            continue;
+        painter.save();
+        painter.setClipRect(label);
+        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere,
+                         UnescapeAmpersands(entry.caption));
+        painter.restore();
+    }
+    if (m_frameShown && m_selected >= m_first && m_selected < m_end) {
+        // A 4-pixel red border drawn inside the thumbnail's rectangle.
+        painter.setPen(QPen(Qt::red, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(ThumbnailRect(m_selected)).adjusted(2, 2, -2, -2));
+    }
+}
+
+void ThumbnailGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const int index = ThumbnailAt(at);
+    if (index >= 0) {
+        Q_EMIT ThumbnailPressed(index, ButtonNumber(event->button()));
+        return;
+    }
+    // Name labels and the free area answer the right button only.
+    if (event->button() == Qt::RightButton)
+        Q_EMIT MenuRequested(event->globalPosition().toPoint());
+}
+
+void ThumbnailGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int index = ThumbnailAt(event->position().toPoint());
+    if (index < 0)
+        return;
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT ThumbnailDoubleClicked(index);
+    else
+        mousePressEvent(event);
+}
+
+bool ThumbnailGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int index = ThumbnailAt(help->pos());
+        // With names shown under the pictures no tip is needed.
+        if (!m_showNames && index >= 0 && index < int(m_entries.size()))
+            QToolTip::showText(help->globalPos(),
+                               UnescapeAmpersands(m_entries[std::size_t(index)].caption), this,
+                               ThumbnailRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}

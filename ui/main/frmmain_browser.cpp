@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The main window's side of the thumbnail browser.
+#include <QRadioButton>
+#include <QTimer>
+
+#include "ui/browser/frmthumbnail.h"
+#include "ui/main/frmmain.h"
+
+void frmMain::openThumbnailBrowser()
+{
+    if (ChangeRunning())
+        return;
+    if (!m_browser) {
+        m_browser = new frmThumbnail(*this);
+        m_browser->setWindowIcon(windowIcon());
+    }
+    m_browser->show();
+    m_browser->raise();
+    m_browser->activateWindow();
+}
+
+bool frmMain::DateOrderSelected() const
+{
+    return opOrder[2]->isChecked();
+}
+
+void frmMain::SetWallpaper(const QString &path)
+{
+    m_engine.SetWallpaper(path);
+}
+
+void frmMain::DisableTimer()
+{
+    Timer1->stop();
+}
+
+void frmMain::HideMainWindow()
+{
+    hide();
+}
+
+frmThumbnail *frmMain::Browser() const
+{
+    return m_browser.data();
+}
