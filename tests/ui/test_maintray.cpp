@@ -31,6 +31,16 @@ struct FakeClock
     }
 };
 
+// A fresh folder holding a.bmp and b.bmp, stored as the current set.
+QString storeTwoPictureSet(const QString &name, int order)
+{
+    const QString folder = testutils::freshFolder(name);
+    makePicture(folder, QStringLiteral("a.bmp"));
+    makePicture(folder, QStringLiteral("b.bmp"));
+    storeFolderSet(folder, order);
+    return folder;
+}
+
 QStringList captions(const frmMain &window)
 {
     QStringList list;
@@ -90,10 +100,7 @@ private Q_SLOTS:
 
     void pictureMenuFollowsAShrinkingSet()
     {
-        const QString folder = testutils::freshFolder(QStringLiteral("shrink"));
-        makePicture(folder, QStringLiteral("a.bmp"));
-        makePicture(folder, QStringLiteral("b.bmp"));
-        storeFolderSet(folder, 0);
+        const QString folder = storeTwoPictureSet(QStringLiteral("shrink"), 0);
         frmMain window;
         window.cSysTray1_MouseDown(cSysTray::RightButton);
         window.mnPopup->hide();
@@ -112,10 +119,7 @@ private Q_SLOTS:
 
     void pictureItemsReleasedOnceMenuCloses()
     {
-        const QString folder = testutils::freshFolder(QStringLiteral("release"));
-        makePicture(folder, QStringLiteral("a.bmp"));
-        makePicture(folder, QStringLiteral("b.bmp"));
-        storeFolderSet(folder, 0);
+        const QString folder = storeTwoPictureSet(QStringLiteral("release"), 0);
         frmMain window;
         window.cSysTray1_MouseDown(cSysTray::RightButton);
         QTRY_VERIFY(window.mnPopup->isVisible());
@@ -248,10 +252,7 @@ private Q_SLOTS:
 
     void tickChangesOncePerInterval()
     {
-        const QString folder = testutils::freshFolder(QStringLiteral("tick"));
-        makePicture(folder, QStringLiteral("a.bmp"));
-        makePicture(folder, QStringLiteral("b.bmp"));
-        storeFolderSet(folder, 1);
+        const QString folder = storeTwoPictureSet(QStringLiteral("tick"), 1);
         FakeClock clock;
         frmMain window(nullptr, clock.function());
         window.txInterval->setText(QStringLiteral("0.5"));
