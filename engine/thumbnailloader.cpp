@@ -3,18 +3,11 @@
 
 #include <algorithm>
 
-#include <QImageReader>
 #include <QThread>
-
-namespace {
-// A header may claim any size: larger pictures are refused instead of allocated.
-constexpr int DecodeLimitMB = 256;
-}
 
 ThumbnailLoader::ThumbnailLoader(int workers, QObject *parent)
     : QObject(parent), m_workers(workers > 0 ? workers : std::max(1, QThread::idealThreadCount()))
 {
-    QImageReader::setAllocationLimit(DecodeLimitMB);
     m_pool.setMaxThreadCount(m_workers);
     m_queue.workerBusy.assign(std::size_t(m_workers), false);
 }

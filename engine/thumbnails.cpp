@@ -126,7 +126,7 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     const CacheFileGuard guard(cache);
     if (request.cacheOn) {
         if (UsableCacheFile(cache))
-            return ReadThumbnailCache(cache);
+            return DecodeThumbnail(cache);
     } else if (QFileInfo::exists(cache)) {
         QFile::remove(cache);
     }

@@ -151,7 +151,7 @@ bool PngIsComplete(QIODevice &device)
 
 bool PictureIsComplete(QIODevice &device, const QByteArray &format)
 {
-    if (format == "jpeg" || format == "jpg")
+    if (IsJpeg(format))
         return JpegHasEveryScanline(device);
     if (format == "gif")
         return GifIsComplete(device);
