@@ -1,20 +1,90 @@
 // SPDX-License-Identifier: MIT
 #include "engine/bmpwriter.h"
 
-#include <vector>
+#include <cstring>
 
 #include <QIODevice>
+
+#include "platform/checkedfile.h"
 
 namespace {
 
 // Rows converted before each write: large enough that a write costs little, small enough to
 // stay in the cache.
 constexpr int StripRows = 32;
+constexpr int HeaderSize = 54;
 
 void Put(unsigned char *&at, quint32 value, int size)
 {
     for (int i = 0; i < size; ++i)
         *at++ = static_cast<unsigned char>(value >> (8 * i));
+}
+
+qint64 Stride(int width)
+{
+    return (qint64(width) * 3 + 3) & ~qint64(3);
+}
+
+// The file and information headers of an uncompressed bottom-up 24-bit BMP; false when the
+// picture is too large for the format.
+bool MakeHeader(unsigned char (&header)[HeaderSize], QSize size, int dotsPerMeterX,
+                int dotsPerMeterY)
+{
+    const qint64 pixelBytes = Stride(size.width()) * size.height();
+    if (size.isEmpty() || HeaderSize + pixelBytes > 0xffffffffLL)
+        return false;
+    unsigned char *at = header;
+    *at++ = 'B';
+    *at++ = 'M';
+    Put(at, quint32(HeaderSize + pixelBytes), 4);
+    Put(at, 0, 4);          // reserved
+    Put(at, HeaderSize, 4); // offset of the pixels
+    Put(at, 40, 4);         // size of the information header
+    Put(at, quint32(size.width()), 4);
+    Put(at, quint32(size.height()), 4); // positive: the bottom row comes first
+    Put(at, 1, 2);          // planes
+    Put(at, 24, 2);         // bits per pixel
+    Put(at, 0, 4);          // no compression
+    Put(at, quint32(pixelBytes), 4);
+    Put(at, quint32(dotsPerMeterX), 4);
+    Put(at, quint32(dotsPerMeterY), 4);
+    Put(at, 0, 4); // colours used
+    Put(at, 0, 4); // important colours
+    return true;
+}
+
+// One row of 32-bit pixels as blue, green, red bytes; the padding after them is left alone.
+void ConvertRow(const uchar *line, int width, unsigned char *to)
+{
+    const auto *from = reinterpret_cast<const quint32 *>(line);
+    int x = 0;
+    // Four pixels make three whole 32-bit words of output.
+    for (; x + 4 <= width; x += 4) {
+        const quint32 a = from[x] & 0xffffff, b = from[x + 1] & 0xffffff,
+                      c = from[x + 2] & 0xffffff, d = from[x + 3] & 0xffffff;
+        const quint32 words[3] = {a | (b << 24), (b >> 8) | (c << 16), (c >> 16) | (d << 8)};
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(to, words, sizeof words);
+            to += sizeof words;
+            continue;
+        }
+        for (const quint32 pixel : {a, b, c, d}) {
+            *to++ = static_cast<unsigned char>(pixel);
+            *to++ = static_cast<unsigned char>(pixel >> 8);
+            *to++ = static_cast<unsigned char>(pixel >> 16);
+        }
+    }
+    for (; x < width; ++x) {
+        const quint32 pixel = from[x];
+        *to++ = static_cast<unsigned char>(pixel);
+        *to++ = static_cast<unsigned char>(pixel >> 8);
+        *to++ = static_cast<unsigned char>(pixel >> 16);
+    }
+}
+
+bool Is32Bit(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
 }
 
 bool WriteAll(QIODevice &out, const unsigned char *data, qint64 size)
@@ -26,54 +96,51 @@ bool WriteAll(QIODevice &out, const unsigned char *data, qint64 size)
 
 bool WriteBmp24(QIODevice &out, const QImage &image)
 {
-    if (image.isNull()
-        || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
+    unsigned char header[HeaderSize];
+    if (image.isNull() || !Is32Bit(image)
+        || !MakeHeader(header, image.size(), image.dotsPerMeterX(), image.dotsPerMeterY())
+        || !WriteAll(out, header, sizeof header))
         return false;
     const int width = image.width(), height = image.height();
-    const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
-    const qint64 pixelBytes = stride * height;
-    if (54 + pixelBytes > 0xffffffffLL)
-        return false;
-
-    unsigned char header[54];
-    unsigned char *at = header;
-    *at++ = 'B';
-    *at++ = 'M';
-    Put(at, quint32(54 + pixelBytes), 4);
-    Put(at, 0, 4);   // reserved
-    Put(at, 54, 4);  // offset of the pixels
-    Put(at, 40, 4);  // size of the information header
-    Put(at, quint32(width), 4);
-    Put(at, quint32(height), 4); // positive: the bottom row comes first
-    Put(at, 1, 2);   // planes
-    Put(at, 24, 2);  // bits per pixel
-    Put(at, 0, 4);   // no compression
-    Put(at, quint32(pixelBytes), 4);
-    Put(at, quint32(image.dotsPerMeterX()), 4);
-    Put(at, quint32(image.dotsPerMeterY()), 4);
-    Put(at, 0, 4);   // colours used
-    Put(at, 0, 4);   // important colours
-    if (!WriteAll(out, header, sizeof header))
-        return false;
-
+    const qint64 stride = Stride(width);
     // The padding at the end of each row stays zero from here on.
     std::vector<unsigned char> strip(std::size_t(stride) * StripRows);
     for (int done = 0; done < height;) {
         const int rows = std::min(StripRows, height - done);
-        for (int r = 0; r < rows; ++r) {
-            const auto *from = reinterpret_cast<const quint32 *>(image.constScanLine(height - 1 - done - r));
-            unsigned char *to = strip.data() + std::size_t(stride) * r;
-            for (int x = 0; x < width; ++x) {
-                const quint32 pixel = from[x];
-                to[0] = static_cast<unsigned char>(pixel);
-                to[1] = static_cast<unsigned char>(pixel >> 8);
-                to[2] = static_cast<unsigned char>(pixel >> 16);
-                to += 3;
-            }
-        }
+        for (int r = 0; r < rows; ++r)
+            ConvertRow(image.constScanLine(height - 1 - done - r), width,
+                       strip.data() + std::size_t(stride) * r);
         if (!WriteAll(out, strip.data(), stride * rows))
             return false;
         done += rows;
     }
     return true;
+}
+
+bool BmpStripWriter::Start(QSize size, int dotsPerMeterX, int dotsPerMeterY)
+{
+    unsigned char header[HeaderSize];
+    if (!MakeHeader(header, size, dotsPerMeterX, dotsPerMeterY))
+        return false;
+    m_size = size;
+    m_stride = Stride(size.width());
+    return m_out.WriteAt(0, reinterpret_cast<const char *>(header), HeaderSize);
+}
+
+bool BmpStripWriter::Add(int top, const QImage &strip)
+{
+    const int rows = strip.height();
+    if (m_size.isEmpty() || !Is32Bit(strip) || strip.width() != m_size.width() || top < 0
+        || top + rows > m_size.height())
+        return false;
+    // The strip's rows lie in the file bottom to top, ending at the row above `top`'s.
+    // The padding at the end of each row stays zero from here on.
+    if (m_buffer.size() != std::size_t(m_stride) * rows)
+        m_buffer.assign(std::size_t(m_stride) * rows, 0);
+    for (int r = 0; r < rows; ++r)
+        ConvertRow(strip.constScanLine(rows - 1 - r), m_size.width(),
+                   m_buffer.data() + std::size_t(m_stride) * r);
+    const qint64 offset = HeaderSize + m_stride * (m_size.height() - top - rows);
+    return m_out.WriteAt(offset, reinterpret_cast<const char *>(m_buffer.data()),
+                         qint64(m_buffer.size()));
 }

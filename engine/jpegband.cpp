@@ -158,8 +158,10 @@ struct JpegBandDecoder::State
     ErrorManager error;
     SourceManager source;
     bool created = false;
-    bool ready = false; // header read, no band decoded yet
-    QImage image;
+    bool ready = false;    // header read, no band decoded yet
+    bool decoding = false; // between StartBand and FinishBand
+    bool multiScan = false;
+    JDIMENSION firstRow = 0, endRow = 0;
     std::vector<JOCTET> scratchRow;
 
     ~State()
@@ -219,22 +221,20 @@ QSize JpegBandDecoder::PictureSize() const
     return QSize(int(m_state->info.image_width), int(m_state->info.image_height));
 }
 
-QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
+bool JpegBandDecoder::StartBand(QRect band, QSize target, Band *out)
 {
     State &s = *m_state;
     const QSize size = PictureSize();
     band = band.intersected(QRect(QPoint(0, 0), size));
     if (!s.ready || band.isEmpty() || target.isEmpty())
-        return {};
+        return false;
     s.ready = false;
     jpeg_decompress_struct &info = s.info;
     info.scale_num = unsigned(JpegScaleEighths(band.size(), target));
     info.scale_denom = 8;
     info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    if (setjmp(s.error.jump)) {
-        s.image = QImage();
-        return {};
-    }
+    if (setjmp(s.error.jump))
+        return false;
     jpeg_calc_output_dimensions(&info);
     const double sx = double(info.output_width) / size.width();
     const double sy = double(info.output_height) / size.height();
@@ -253,36 +253,70 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
     if (widest * (endRow - firstRow) * 4 > AllocationLimit) {
         qCWarning(lcEngine, "band of %lldx%u pixels is above the allocation limit", widest,
                   endRow - firstRow);
-        return {};
+        return false;
     }
     jpeg_start_decompress(&info);
     // A progressive picture was read whole just now; without its end marker there is no
     // telling whether scans are missing.
-    const bool multiScan = jpeg_has_multiple_scans(&info);
-    if (s.error.dataRanOut || (multiScan && s.source.endOfFile))
-        return {};
+    s.multiScan = jpeg_has_multiple_scans(&info);
+    if (s.error.dataRanOut || (s.multiScan && s.source.endOfFile))
+        return false;
     JDIMENSION left = firstColumn, width = endColumn - firstColumn;
     if (width < info.output_width)
         jpeg_crop_scanline(&info, &left, &width);
-    s.image = QImage(int(width), int(endRow - firstRow), QImage::Format_RGB32);
-    if (s.image.isNull())
-        return {};
-    // The resolution the file states, as Qt's reader takes it (the BMP header carries it).
-    if (info.density_unit == 1 || info.density_unit == 2) {
-        const double perMeter = info.density_unit == 1 ? 100.0 / 2.54 : 100.0;
-        s.image.setDotsPerMeterX(int(perMeter * info.X_density));
-        s.image.setDotsPerMeterY(int(perMeter * info.Y_density));
-    }
     if (firstRow > 0)
         jpeg_skip_scanlines(&info, firstRow);
-    while (info.output_scanline < endRow) {
-        JSAMPROW rows[16];
-        const JDIMENSION count = std::min<JDIMENSION>(16, endRow - info.output_scanline);
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = s.image.scanLine(int(info.output_scanline - firstRow + i));
-        jpeg_read_scanlines(&info, rows, count);
+    s.firstRow = firstRow;
+    s.endRow = endRow;
+    s.decoding = true;
+    out->size = QSize(int(width), int(endRow - firstRow));
+    out->source = QRectF(band.left() * sx - left, band.top() * sy - firstRow, band.width() * sx,
+                         band.height() * sy);
+    // The resolution the file states, as Qt's reader takes it (the BMP header carries it).
+    out->dotsPerMeterX = out->dotsPerMeterY = 0;
+    if (info.density_unit == 1 || info.density_unit == 2) {
+        const double perMeter = info.density_unit == 1 ? 100.0 / 2.54 : 100.0;
+        out->dotsPerMeterX = int(perMeter * info.X_density);
+        out->dotsPerMeterY = int(perMeter * info.Y_density);
     }
-    if (info.output_scanline < info.output_height && !multiScan && !s.error.dataRanOut
+    return true;
+}
+
+bool JpegBandDecoder::ReadRows(uchar *const *rows, int count)
+{
+    State &s = *m_state;
+    jpeg_decompress_struct &info = s.info;
+    if (!s.decoding || count < 0 || JDIMENSION(count) > s.endRow - info.output_scanline)
+        return false;
+    if (setjmp(s.error.jump)) {
+        s.decoding = false;
+        return false;
+    }
+    for (int done = 0; done < count;) {
+        const JDIMENSION n = jpeg_read_scanlines(&info, const_cast<JSAMPARRAY>(rows + done),
+                                                 JDIMENSION(count - done));
+        if (n == 0)
+            break;
+        done += int(n);
+    }
+    if (s.error.dataRanOut) {
+        qCInfo(lcEngine, "the data ends before the last scanline");
+        s.decoding = false;
+        return false;
+    }
+    return true;
+}
+
+bool JpegBandDecoder::FinishBand()
+{
+    State &s = *m_state;
+    jpeg_decompress_struct &info = s.info;
+    if (!s.decoding || info.output_scanline != s.endRow)
+        return false;
+    s.decoding = false;
+    if (setjmp(s.error.jump))
+        return false;
+    if (info.output_scanline < info.output_height && !s.multiScan && !s.error.dataRanOut
         && !(info.unread_marker == JPEG_EOI && !s.source.endOfFile)) {
         // Stopped early: the rows below must be in the file too. The end marker after the
         // data tells so cheaply; without one the last row is decoded to find out.
@@ -297,12 +331,30 @@ QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
     }
     if (s.error.dataRanOut) {
         qCInfo(lcEngine, "the data ends before the last scanline");
-        s.image = QImage();
-        return {};
+        return false;
     }
     jpeg_abort_decompress(&info);
+    return true;
+}
+
+QImage JpegBandDecoder::DecodeBand(QRect band, QSize target, QRectF *source)
+{
+    Band geometry;
+    if (!StartBand(band, target, &geometry))
+        return {};
+    QImage image(geometry.size, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    if (geometry.dotsPerMeterX > 0) {
+        image.setDotsPerMeterX(geometry.dotsPerMeterX);
+        image.setDotsPerMeterY(geometry.dotsPerMeterY);
+    }
+    std::vector<uchar *> rows(std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        rows[std::size_t(y)] = image.scanLine(y);
+    if (!ReadRows(rows.data(), image.height()) || !FinishBand())
+        return {};
     if (source)
-        *source = QRectF(band.left() * sx - left, band.top() * sy - firstRow, band.width() * sx,
-                         band.height() * sy);
-    return std::exchange(s.image, QImage());
+        *source = geometry.source;
+    return image;
 }

@@ -40,6 +40,23 @@ public:
     // marker, or pixels above the allocation limit. Once per Open.
     QImage DecodeBand(QRect band, QSize target, QRectF *source);
 
+    // The same in steps, for a caller that handles the rows as they come (all on one thread,
+    // which may differ from the one that opened the decoder). StartBand prepares the decoding
+    // of `band` for `target`; false when the picture is refused already.
+    struct Band
+    {
+        QSize size;     // of the decoded rows: at least the band, at the chosen scale
+        QRectF source;  // the band within those rows, in their pixels
+        int dotsPerMeterX = 0, dotsPerMeterY = 0; // the file's resolution, 0 when not stated
+    };
+    bool StartBand(QRect band, QSize target, Band *out);
+    // Decodes the next `count` rows (from the first row of the band down) into `rows`, each
+    // Band::size.width() 32-bit pixels; false when the picture is refused.
+    bool ReadRows(uchar *const *rows, int count);
+    // After the last row: false when the picture turned out incomplete (the rows below the
+    // band must be in the file too).
+    bool FinishBand();
+
 private:
     struct State;
     std::unique_ptr<State> m_state;

@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "engine/bmpwriter.h"
 #include "engine/fit.h"
+#include "engine/fittedstream.h"
 #include "engine/logging.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
@@ -100,32 +101,40 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     const QSize screen = platform::ScreenSize();
     const bool isBmp = path.right(3).toUpper() == QLatin1String("BMP");
 
-    // Decoded before anything is touched: a picture that cannot be read leaves the
-    // wallpaper, the profile, the label and the tip as they were.
     WallpaperPicture source;
-    QImage picture;
-    const bool fitting = fit && !screen.isEmpty();
-    if (source.Open(path)) {
-        std::optional<FitResult> fitted;
-        if (fitting && source.Size() != screen)
-            fitted = ComputeFitFromSettings(source.Size(), screen);
-        picture = DecodeWallpaperPicture(source, fitted);
-    }
-    if (picture.isNull()) {
+    if (!source.Open(path)) {
         qCInfo(lcEngine) << "picture refused:" << path;
         m_listener.EnableTimer();
         return;
     }
+    std::optional<FitResult> fitted;
+    if (fit && !screen.isEmpty() && source.Size() != screen)
+        fitted = ComputeFitFromSettings(source.Size(), screen);
     // The new BMP is written whole before the profile changes, and takes its name only once
     // the profile names it: on a full disk the earlier profile, conversion file and desktop
-    // all stay as they were.
-    const bool convert = !isBmp || (fitting && source.Size() != screen);
+    // all stay as they were. A picture that cannot be read leaves them all as well.
+    const bool convert = !isBmp || fitted.has_value();
     const QString handed = convert ? conversion : path;
     platform::CheckedSaveFile bmp(conversion);
-    if (convert && (!bmp.Open() || !WriteBmp(bmp, picture) || !bmp.Finish())) {
-        qCWarning(lcEngine) << "cannot write" << conversion;
-        m_listener.EnableTimer();
-        return;
+    std::unique_ptr<platform::PictureStrips> strips;
+    QImage picture;
+    if (convert && source.BandDecoder()) {
+        if (!WriteStreamed(source, fitted, bmp, strips)) {
+            m_listener.EnableTimer();
+            return;
+        }
+    } else {
+        picture = DecodeWallpaperPicture(source, fitted);
+        if (picture.isNull()) {
+            qCInfo(lcEngine) << "picture refused:" << path;
+            m_listener.EnableTimer();
+            return;
+        }
+        if (convert && (!bmp.Open() || !WriteBmp(bmp, picture) || !bmp.Finish())) {
+            qCWarning(lcEngine) << "cannot write" << conversion;
+            m_listener.EnableTimer();
+            return;
+        }
     }
     if (!platform::RecordWallpaper(handed)) {
         qCWarning(lcEngine) << "cannot record the wallpaper in" << platform::WinIniPath();
@@ -134,11 +143,50 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     }
     if (convert && !bmp.Commit())
         qCWarning(lcEngine) << "cannot put" << conversion << "in place";
-    m_desktop->ShowDeskWallpaper(handed, picture);
+    if (strips)
+        m_desktop->ShowDeskWallpaper(handed, *strips);
+    else
+        m_desktop->ShowDeskWallpaper(handed, picture);
     // The old conversion file goes only once the new one is recorded.
     DeleteConversionFiles(m_state.WorkFolder, handed);
     ShowName(QFileInfo::exists(handed) ? path : QString());
     m_listener.EnableTimer();
+}
+
+bool WallpaperEngine::WriteStreamed(WallpaperPicture &source, const std::optional<FitResult> &fit,
+                                    platform::CheckedSaveFile &bmp,
+                                    std::unique_ptr<platform::PictureStrips> &strips)
+{
+    // The decoding starts first; the file and the desktop get ready meanwhile.
+    FittedJpegStream stream;
+    if (!stream.Start(*source.BandDecoder(), source.Size(), fit)) {
+        qCInfo(lcEngine) << "picture refused: the JPEG band cannot be decoded";
+        return false;
+    }
+    BmpStripWriter writer(bmp);
+    bool written = bmp.Open()
+                   && writer.Start(stream.Size(), stream.DotsPerMeterX(), stream.DotsPerMeterY());
+    strips = m_desktop->StartStrips(stream.Size());
+    const bool whole = written && stream.Deliver([&](int top, const QImage &strip) {
+        written = writer.Add(top, strip);
+        // A desktop that fails here still gets the file afterwards.
+        if (strips && !strips->Add(top, strip))
+            strips.reset();
+        return written;
+    });
+    if (!written) {
+        qCWarning(lcEngine) << "cannot write the conversion file";
+    } else if (!whole) {
+        qCInfo(lcEngine) << "picture refused: the JPEG is damaged or incomplete";
+    } else if (!bmp.Finish()) {
+        qCWarning(lcEngine) << "cannot write the conversion file";
+        written = false;
+    }
+    if (written && whole)
+        return true;
+    strips.reset();
+    bmp.Cancel();
+    return false;
 }
 
 void WallpaperEngine::ShowName(const QString &path)

@@ -2,11 +2,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
 #include "core/state.h"
+#include "engine/fit.h"
 #include "platform/desktop.h"
+
+class WallpaperPicture;
+namespace platform {
+class CheckedSaveFile;
+}
 
 // What the wallpaper engine tells the main window.
 class WallpaperListener
@@ -35,6 +42,12 @@ public:
     void ApplyWallpaper(const QString &path);
 
 private:
+    // Fits a JPEG while it is decoded, writing the conversion file into `bmp` (finished, not
+    // yet in place) and handing the rows to the desktop's `strips` where it takes them. False,
+    // with nothing left behind, when the picture is refused or the file cannot be written.
+    bool WriteStreamed(WallpaperPicture &source, const std::optional<FitResult> &fit,
+                       platform::CheckedSaveFile &bmp,
+                       std::unique_ptr<platform::PictureStrips> &strips);
     // Tells the main window the name of `path`, or that no picture is shown ("").
     void ShowName(const QString &path);
 

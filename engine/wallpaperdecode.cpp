@@ -202,6 +202,28 @@ bool WallpaperPicture::Open(const QString &path)
 bool WallpaperPicture::Open(QIODevice &device)
 {
     m_device = nullptr;
+    m_jpeg.reset();
+    // JPEGs are told by their first bytes; asking the image plugins would load them all.
+    if (device.peek(3) == QByteArray("\xff\xd8\xff", 3)) {
+        m_jpeg = std::make_unique<JpegBandDecoder>();
+        switch (m_jpeg->Open(device)) {
+        case JpegBandDecoder::Status::Ok:
+            m_format = "jpeg";
+            m_size = m_jpeg->PictureSize();
+            m_device = &device;
+            // Its completeness is checked while it is decoded.
+            return !m_size.isEmpty();
+        case JpegBandDecoder::Status::Refused:
+            m_jpeg.reset();
+            qCDebug(lcEngine) << "the JPEG decoder refused the header";
+            return false;
+        case JpegBandDecoder::Status::NotHandled: // CMYK: Qt's reader
+            m_jpeg.reset();
+            break;
+        }
+        if (!device.seek(0))
+            return false;
+    }
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     m_format = reader.format();
@@ -213,23 +235,6 @@ bool WallpaperPicture::Open(QIODevice &device)
     if (!m_size.isValid() || m_size.isEmpty()) {
         qCDebug(lcEngine) << "no picture size in the header";
         return false;
-    }
-    m_jpeg.reset();
-    if (IsJpeg(m_format) && device.seek(0)) {
-        // The band decoder checks the picture's completeness while it decodes.
-        m_jpeg = std::make_unique<JpegBandDecoder>();
-        switch (m_jpeg->Open(device)) {
-        case JpegBandDecoder::Status::Ok:
-            m_device = &device;
-            return true;
-        case JpegBandDecoder::Status::Refused:
-            m_jpeg.reset();
-            qCDebug(lcEngine) << "the JPEG decoder refused the header";
-            return false;
-        case JpegBandDecoder::Status::NotHandled: // CMYK: Qt's reader
-            m_jpeg.reset();
-            break;
-        }
     }
     if (!device.seek(0) || !PictureIsComplete(device, m_format) || !device.seek(0)) {
         qCDebug(lcEngine) << "the picture data ends too early";

@@ -30,6 +30,9 @@ public:
 
     QSize Size() const { return m_size; }
     QByteArray Format() const { return m_format; }
+    // For JPEGs in colours libjpeg gives as 32-bit pixels, their decoder (for decoding only
+    // the shown band, or fitting while decoding); nullptr for other pictures.
+    JpegBandDecoder *BandDecoder() const { return m_jpeg.get(); }
 
 private:
     friend QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit);

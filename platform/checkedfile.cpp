@@ -60,12 +60,31 @@ qint64 CheckedSaveFile::writeData(const char *data, qint64 size)
     return done;
 }
 
+bool CheckedSaveFile::WriteAt(qint64 offset, const char *data, qint64 size)
+{
+    if (m_fd < 0 || m_failed)
+        return false;
+    for (qint64 done = 0; done < size;) {
+        const ssize_t n = ::pwrite(m_fd, data + done, std::size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_failed = true;
+            return false;
+        }
+        done += n;
+    }
+    // Only a hint: where the file system cannot start early, the sync does it all.
+    ::sync_file_range(m_fd, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+    return true;
+}
+
 bool CheckedSaveFile::Finish()
 {
     if (m_fd < 0)
         return !m_failed && !m_temporary.isEmpty();
     // Some file systems report a full disk only here (delayed allocation).
-    bool ok = !m_failed && ::fsync(m_fd) == 0;
+    bool ok = !m_failed && ::fdatasync(m_fd) == 0;
     ok = ::close(m_fd) == 0 && ok;
     m_fd = -1;
     QIODevice::close();

@@ -19,6 +19,11 @@ public:
 
     // Creates the temporary file (owner-only); false when it cannot be created.
     bool Open();
+    // Writes `size` bytes at `offset` of the file, without moving the write position, and
+    // asks the system to start writing them to disk now, so that the sync at the end finds
+    // little left to do. False (and the file failed) when the write failed or fell short.
+    bool WriteAt(qint64 offset, const char *data, qint64 size);
+
     // Syncs and closes the temporary file; false when that, or any earlier write, failed.
     bool Finish();
     // Finish, then renames over the final name; false (and nothing changed under the final

@@ -128,6 +128,24 @@ bool DesktopService::SetDeskWallpaper(const QString &file, const QImage &picture
     return true;
 }
 
+std::unique_ptr<PictureStrips> DesktopService::StartStrips(QSize size)
+{
+    // Desktops that get a copy of the file under a new name read that file.
+    if (m_kind == DesktopKind::None || m_backend->CachesByPath() || size.isEmpty())
+        return nullptr;
+    return m_backend->StartStrips(size);
+}
+
+void DesktopService::ShowDeskWallpaper(const QString &file, PictureStrips &strips)
+{
+    const QString name = DesktopKindName(m_kind);
+    qCDebug(lcDesktop) << "showing" << file << "through" << name << "as it was decoded";
+    if (m_backend->ApplyStrips(file, strips))
+        qCDebug(lcDesktop) << name << "shows" << file;
+    else
+        qCInfo(lcDesktop) << "the" << name << "desktop did not take" << file;
+}
+
 void DesktopService::ShowDeskWallpaper(const QString &file, const QImage &picture)
 {
     const bool none = file == QLatin1String(" ");

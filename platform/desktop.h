@@ -58,6 +58,16 @@ struct DesktopChoice
 // WAYLAND_DISPLAY with SWAYSOCK, and DISPLAY, in that order.
 DesktopChoice DetectDesktop();
 
+// A picture handed to the desktop strip by strip while it is still being made. Dropped
+// without being shown, it leaves the desktop as it was.
+class PictureStrips
+{
+public:
+    virtual ~PictureStrips() = default;
+    // Rows [top, top + strip.height()) of the picture: RGB32, as wide as the picture.
+    virtual bool Add(int top, const QImage &strip) = 0;
+};
+
 // One kind of desktop. Every backend shows a picture centred at its own size on black.
 class DesktopBackend
 {
@@ -71,6 +81,12 @@ public:
     // `file` is a picture or " " (no picture: black). `picture` is the file's content when
     // the caller already decoded it, else null. False when the desktop was left as it was.
     virtual bool Apply(const QString &file, const QImage &picture) = 0;
+    // Backends that draw the pixels themselves take them strip by strip while the picture is
+    // still being made (`size` is the whole picture's); the others read the file, and give
+    // nothing here.
+    virtual std::unique_ptr<PictureStrips> StartStrips(QSize) { return nullptr; }
+    // Shows `file`, whose every row went to `strips` (made by this backend's StartStrips).
+    virtual bool ApplyStrips(const QString &file, PictureStrips &) { return Apply(file, QImage()); }
 };
 
 // The backend of a kind (for `None` one that changes nothing and reports so).
@@ -93,6 +109,11 @@ public:
     bool SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
     // Only the second half: shows `file` on the running desktop without recording it.
     void ShowDeskWallpaper(const QString &file, const QImage &picture = QImage());
+    // The same for a picture whose rows went to `strips` (from StartStrips) as it was made.
+    void ShowDeskWallpaper(const QString &file, PictureStrips &strips);
+    // Where the desktop takes a picture strip by strip while it is made: strips for a `size`
+    // picture; nullptr where the desktop reads the file.
+    std::unique_ptr<PictureStrips> StartStrips(QSize size);
 
 private:
     DesktopKind m_kind;

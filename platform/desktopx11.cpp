@@ -60,65 +60,169 @@ QList<QRect> Monitors(Display *display, Window root, int width, int height)
     return monitors;
 }
 
-// The whole screen: black, with the picture centred at its own size on every monitor (its
-// middle part when it is larger than the monitor).
-QImage Compose(const QImage &picture, int width, int height, const QList<QRect> &monitors)
+// A pixmap of the whole screen, black, getting the picture centred at its own size on every
+// monitor (its middle part when it is larger than the monitor) strip by strip; on a
+// connection of its own, so the pixmap outlives this program (RetainPermanent) once shown.
+class X11Strips : public PictureStrips
 {
-    // A picture of the size of the screen, and of its one monitor, already is the canvas: no
-    // second full-screen copy.
-    if (picture.size() == QSize(width, height) && picture.format() == QImage::Format_RGB32
-        && monitors == QList<QRect>{QRect(0, 0, width, height)})
-        return picture;
-    QImage canvas(width, height, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    if (!picture.isNull()) {
-        QPainter painter(&canvas);
-        for (const QRect &monitor : monitors) {
-            painter.setClipRect(monitor);
-            painter.drawImage(monitor.topLeft()
-                                  + QPoint((monitor.width() - picture.width()) / 2,
-                                           (monitor.height() - picture.height()) / 2),
-                              picture);
+public:
+    // Nothing when there is no display or its visual is not a supported true colour one.
+    static std::unique_ptr<X11Strips> Open(QSize picture)
+    {
+        Display *display = XOpenDisplay(nullptr);
+        if (!display) {
+            qCInfo(lcDesktop) << "x11: cannot open the display" << qgetenv("DISPLAY");
+            return nullptr;
+        }
+        std::unique_ptr<X11Strips> strips(new X11Strips(display, picture));
+        if (!strips->Supported()) {
+            qCInfo(lcDesktop) << "x11: the root window's visual is not a supported true colour one, depth"
+                              << strips->m_depth;
+            return nullptr;
+        }
+        strips->Prepare();
+        return strips;
+    }
+
+    ~X11Strips() override
+    {
+        if (m_gc)
+            XFreeGC(m_display, m_gc);
+        if (m_pixmap != None && !m_shown)
+            XFreePixmap(m_display, m_pixmap);
+        XSync(m_display, False);
+        XSetErrorHandler(m_previousHandler);
+        XCloseDisplay(m_display);
+    }
+
+    bool Add(int top, const QImage &given) override
+    {
+        if (m_shown || given.isNull())
+            return false;
+        QImage strip = given;
+        unsigned int pad = 32;
+        if (m_depth == 16) {
+            strip = strip.convertToFormat(QImage::Format_RGB16);
+            pad = 16;
+        } else if (strip.format() != QImage::Format_RGB32 && strip.format() != QImage::Format_ARGB32) {
+            return false;
+        }
+        XImage *image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0,
+                                     // Only read: the pixels belong to the caller.
+                                     reinterpret_cast<char *>(const_cast<uchar *>(strip.constBits())),
+                                     strip.width(), strip.height(), pad, strip.bytesPerLine());
+        if (!image)
+            return false;
+        image->byte_order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst;
+        for (const QRect &monitor : m_monitors) {
+            const QPoint origin = monitor.topLeft()
+                                  + QPoint((monitor.width() - m_picture.width()) / 2,
+                                           (monitor.height() - m_picture.height()) / 2);
+            const QRect part = QRect(origin + QPoint(0, top), strip.size()).intersected(monitor);
+            if (part.isEmpty())
+                continue;
+            XPutImage(m_display, m_pixmap, m_gc, image, part.x() - origin.x(),
+                      part.y() - origin.y() - top, part.x(), part.y(), unsigned(part.width()),
+                      unsigned(part.height()));
+        }
+        image->data = nullptr; // the strip owns the pixels
+        XDestroyImage(image);
+        return true;
+    }
+
+    // Makes the pixmap the root window's background, as programs that keep a root pixmap
+    // agree to do it.
+    bool Show()
+    {
+        if (m_shown)
+            return false;
+        const Atom rootId = XInternAtom(m_display, "_XROOTPMAP_ID", False);
+        const Atom setrootId = XInternAtom(m_display, "ESETROOT_PMAP_ID", False);
+        // The previous setter's kept pixmap is freed when both properties still name it.
+        const Pixmap oldRoot = ReadPixmapProperty(m_display, m_root, rootId);
+        const Pixmap oldSetroot = ReadPixmapProperty(m_display, m_root, setrootId);
+        XChangeProperty(m_display, m_root, rootId, XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&m_pixmap), 1);
+        XChangeProperty(m_display, m_root, setrootId, XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(&m_pixmap), 1);
+        XSetWindowBackgroundPixmap(m_display, m_root, m_pixmap);
+        XClearWindow(m_display, m_root);
+        if (oldSetroot != None && oldSetroot == oldRoot)
+            XKillClient(m_display, oldSetroot);
+        XSetCloseDownMode(m_display, RetainPermanent);
+        m_shown = true;
+        return true;
+    }
+
+private:
+    X11Strips(Display *display, QSize picture)
+        : m_display(display),
+          m_previousHandler(XSetErrorHandler(CountError)),
+          m_picture(picture)
+    {
+        g_xErrors = 0;
+        const int screen = DefaultScreen(display);
+        m_root = RootWindow(display, screen);
+        m_width = DisplayWidth(display, screen);
+        m_height = DisplayHeight(display, screen);
+        m_depth = DefaultDepth(display, screen);
+        m_visual = DefaultVisual(display, screen);
+        m_black = BlackPixel(display, screen);
+    }
+
+    bool Supported() const
+    {
+        if (m_visual->c_class != TrueColor)
+            return false;
+        if (m_depth == 24 || m_depth == 32)
+            return m_visual->red_mask == 0xff0000 && m_visual->green_mask == 0xff00
+                   && m_visual->blue_mask == 0xff;
+        return m_depth == 16;
+    }
+
+    void Prepare()
+    {
+        m_monitors = Monitors(m_display, m_root, m_width, m_height);
+        qCDebug(lcDesktop) << "x11: monitors" << m_monitors;
+        m_pixmap = XCreatePixmap(m_display, m_root, unsigned(m_width), unsigned(m_height),
+                                 unsigned(m_depth));
+        m_gc = XCreateGC(m_display, m_pixmap, 0, nullptr);
+        // A picture of the screen's size on its one monitor leaves nothing black.
+        if (m_monitors != QList<QRect>{QRect(0, 0, m_width, m_height)}
+            || m_picture != QSize(m_width, m_height)) {
+            XSetForeground(m_display, m_gc, m_black);
+            XFillRectangle(m_display, m_pixmap, m_gc, 0, 0, unsigned(m_width), unsigned(m_height));
         }
     }
-    return canvas;
-}
 
-// Puts the canvas into an X image of the root window's visual (true colour only).
-bool PutCanvas(Display *display, Drawable target, Visual *visual, int depth, QImage &canvas)
+    Display *m_display;
+    XErrorHandler m_previousHandler;
+    QSize m_picture;
+    Window m_root = None;
+    int m_width = 0, m_height = 0, m_depth = 0;
+    Visual *m_visual = nullptr;
+    unsigned long m_black = 0;
+    QList<QRect> m_monitors;
+    Pixmap m_pixmap = None;
+    GC m_gc = nullptr;
+    bool m_shown = false;
+};
+
+// A picture as 32-bit pixels without transparency: other formats are drawn on black.
+QImage Opaque(const QImage &picture)
 {
-    if (visual->c_class != TrueColor)
-        return false;
-    unsigned int pad = 32;
-    if (depth == 24 || depth == 32) {
-        if (visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff)
-            return false;
-    } else if (depth == 16) {
-        canvas = canvas.convertToFormat(QImage::Format_RGB16);
-        pad = 16;
-    } else {
-        return false;
-    }
-    XImage *image = XCreateImage(display, visual, depth, ZPixmap, 0,
-                                 // Only read: the pixels may be shared with the caller's picture.
-                                 reinterpret_cast<char *>(const_cast<uchar *>(canvas.constBits())),
-                                 canvas.width(),
-                                 canvas.height(), pad, canvas.bytesPerLine());
-    if (!image)
-        return false;
-    image->byte_order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst;
-    GC gc = XCreateGC(display, target, 0, nullptr);
-    XPutImage(display, target, gc, image, 0, 0, 0, 0, canvas.width(), canvas.height());
-    XFreeGC(display, gc);
-    image->data = nullptr; // the canvas owns the pixels
-    XDestroyImage(image);
-    return true;
+    if (picture.format() == QImage::Format_RGB32)
+        return picture;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::black);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    return flat;
 }
 
 class X11Backend : public DesktopBackend
 {
 public:
-
     bool Apply(const QString &file, const QImage &given) override
     {
         QImage picture = given;
@@ -131,54 +235,20 @@ public:
                 return false;
             }
         }
-        // A connection of its own: its pixmap outlives this program (RetainPermanent).
-        Display *display = XOpenDisplay(nullptr);
-        if (!display) {
-            qCInfo(lcDesktop) << "x11: cannot open the display" << qgetenv("DISPLAY");
+        const auto strips = X11Strips::Open(picture.size());
+        if (!strips || (!picture.isNull() && !strips->Add(0, Opaque(picture))))
             return false;
-        }
-        auto previousHandler = XSetErrorHandler(CountError);
-        g_xErrors = 0;
-        const int screen = DefaultScreen(display);
-        const Window root = RootWindow(display, screen);
-        const int width = DisplayWidth(display, screen);
-        const int height = DisplayHeight(display, screen);
-        const int depth = DefaultDepth(display, screen);
-        const QList<QRect> monitors = Monitors(display, root, width, height);
-        qCDebug(lcDesktop) << "x11: monitors" << monitors;
-        QImage canvas = Compose(picture, width, height, monitors);
-        picture = QImage();
+        return strips->Show();
+    }
 
-        const Pixmap pixmap = XCreatePixmap(display, root, width, height, depth);
-        if (!PutCanvas(display, pixmap, DefaultVisual(display, screen), depth, canvas)) {
-            qCInfo(lcDesktop) << "x11: the root window's visual is not a supported true colour one, depth" << depth;
-            XFreePixmap(display, pixmap);
-            XSetErrorHandler(previousHandler);
-            XCloseDisplay(display);
-            return false;
-        }
-        canvas = QImage();
+    std::unique_ptr<PictureStrips> StartStrips(QSize size) override
+    {
+        return X11Strips::Open(size);
+    }
 
-        const Atom rootId = XInternAtom(display, "_XROOTPMAP_ID", False);
-        const Atom setrootId = XInternAtom(display, "ESETROOT_PMAP_ID", False);
-        // The previous setter's kept pixmap is freed when both properties still name it,
-        // the convention between programs that keep a root pixmap.
-        const Pixmap oldRoot = ReadPixmapProperty(display, root, rootId);
-        const Pixmap oldSetroot = ReadPixmapProperty(display, root, setrootId);
-
-        XChangeProperty(display, root, rootId, XA_PIXMAP, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(&pixmap), 1);
-        XChangeProperty(display, root, setrootId, XA_PIXMAP, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(&pixmap), 1);
-        XSetWindowBackgroundPixmap(display, root, pixmap);
-        XClearWindow(display, root);
-        if (oldSetroot != None && oldSetroot == oldRoot)
-            XKillClient(display, oldSetroot);
-        XSetCloseDownMode(display, RetainPermanent);
-        XSync(display, False);
-        XSetErrorHandler(previousHandler);
-        XCloseDisplay(display);
-        return true;
+    bool ApplyStrips(const QString &, PictureStrips &strips) override
+    {
+        return static_cast<X11Strips &>(strips).Show();
     }
 };
 
