@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "engine/bmpwriter.h"
+#include "platform/checkedfile.h"
 
 namespace {
 
@@ -38,6 +41,20 @@ QImage Pattern(QSize size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 13) % 256, (x * y) % 256));
     return image;
+}
+
+QByteArray QtBmp(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    return image.save(&out, "BMP") ? bytes : QByteArray();
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -107,6 +124,120 @@ private Q_SLOTS:
         QVERIFY(!WriteBmp24(out, Pattern(QSize(4, 4)).convertToFormat(QImage::Format_Indexed8)));
         QVERIFY(!WriteBmp24(out, QImage()));
         QVERIFY(written.isEmpty());
+    }
+
+    // Strips of any heights, added top to bottom as a picture is made, give the very file
+    // the whole picture gives, written at once or by Qt.
+    void stripsMakeTheWholeFile_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<int>>("heights");
+        QTest::addColumn<bool>("argb");
+        QTest::addColumn<int>("dotsPerMeter");
+        QTest::newRow("one strip, padded rows") << QSize(5, 9) << QList<int>{9} << false << 0;
+        QTest::newRow("uneven strips, 1 byte of padding") << QSize(33, 70) << QList<int>{1, 32, 5, 31, 1} << false << 0;
+        QTest::newRow("uneven strips, 2 bytes of padding") << QSize(642, 41) << QList<int>{7, 1, 13, 20} << false << 2835;
+        QTest::newRow("uneven strips, 3 bytes of padding") << QSize(7, 50) << QList<int>{3, 40, 7} << false << 0;
+        QTest::newRow("row by row, no padding") << QSize(4, 6) << QList<int>{1, 1, 1, 1, 1, 1} << false << 0;
+        QTest::newRow("ARGB32 strips, 300 dpi") << QSize(31, 33) << QList<int>{16, 17} << true << 11811;
+    }
+    void stripsMakeTheWholeFile()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QList<int>, heights);
+        QFETCH(bool, argb);
+        QFETCH(int, dotsPerMeter);
+        QImage image = Pattern(size);
+        if (dotsPerMeter) {
+            image.setDotsPerMeterX(dotsPerMeter);
+            image.setDotsPerMeterY(dotsPerMeter);
+        }
+        QByteArray whole;
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(WriteBmp24(buffer, image));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("strips.bmp"));
+        platform::CheckedSaveFile file(path);
+        QVERIFY(file.Open());
+        BmpStripWriter writer(file);
+        QVERIFY(writer.Start(size, image.dotsPerMeterX(), image.dotsPerMeterY()));
+        int top = 0;
+        for (int rows : heights) {
+            QImage strip = image.copy(0, top, size.width(), rows);
+            if (argb)
+                strip.convertTo(QImage::Format_ARGB32);
+            QVERIFY(writer.Add(top, strip));
+            top += rows;
+        }
+        QCOMPARE(top, size.height());
+        QVERIFY(file.Commit());
+        const QByteArray written = ReadAll(path);
+        QCOMPARE(written.size(), whole.size());
+        QCOMPARE(written, whole);
+        QCOMPARE(written, QtBmp(image));
+    }
+
+    // A strip that does not belong to the picture is refused and writes nothing: the strips
+    // that do belong still make the whole file.
+    void strayStripsAreRefused_data()
+    {
+        QTest::addColumn<QRect>("strip"); // rows and width of the stray strip
+        QTest::addColumn<int>("format");
+        QTest::newRow("narrower") << QRect(0, 10, 20, 5) << int(QImage::Format_RGB32);
+        QTest::newRow("wider") << QRect(0, 10, 22, 5) << int(QImage::Format_RGB32);
+        QTest::newRow("above the picture") << QRect(0, -1, 21, 3) << int(QImage::Format_RGB32);
+        QTest::newRow("past the last row") << QRect(0, 28, 21, 3) << int(QImage::Format_RGB32);
+        QTest::newRow("below the picture") << QRect(0, 30, 21, 1) << int(QImage::Format_RGB32);
+        QTest::newRow("24-bit pixels") << QRect(0, 10, 21, 5) << int(QImage::Format_RGB888);
+        QTest::newRow("palette") << QRect(0, 10, 21, 5) << int(QImage::Format_Indexed8);
+        QTest::newRow("no pixels") << QRect(0, 10, 21, 0) << int(QImage::Format_RGB32);
+    }
+    void strayStripsAreRefused()
+    {
+        QFETCH(QRect, strip);
+        QFETCH(int, format);
+        const QSize size(21, 30);
+        const QImage image = Pattern(size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("strips.bmp"));
+        platform::CheckedSaveFile file(path);
+        QVERIFY(file.Open());
+        BmpStripWriter writer(file);
+        QVERIFY(writer.Start(size, image.dotsPerMeterX(), image.dotsPerMeterY()));
+        QVERIFY(writer.Add(0, image.copy(0, 0, 21, 15)));
+        QImage stray;
+        if (!strip.isEmpty()) {
+            stray = QImage(strip.size(), QImage::Format_RGB32);
+            stray.fill(qRgb(255, 0, 255));
+            stray.convertTo(QImage::Format(format));
+        }
+        QVERIFY(!writer.Add(strip.y(), stray));
+        QVERIFY(writer.Add(15, image.copy(0, 15, 21, 15)));
+        QVERIFY(file.Commit());
+        QCOMPARE(ReadAll(path), QtBmp(image));
+    }
+
+    void picturesABmpCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("no rows") << QSize(100, 0);
+        QTest::newRow("no columns") << QSize(0, 100);
+        QTest::newRow("over 4 GB of pixels") << QSize(40000, 40000);
+    }
+    void picturesABmpCannotHoldAreRefused()
+    {
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        platform::CheckedSaveFile file(dir.filePath(QStringLiteral("strips.bmp")));
+        QVERIFY(file.Open());
+        BmpStripWriter writer(file);
+        QVERIFY(!writer.Start(size, 0, 0));
+        // Nothing to add to either.
+        QImage row(std::max(1, size.width()), 1, QImage::Format_RGB32);
+        row.fill(Qt::black);
+        QVERIFY(!writer.Add(0, row));
     }
 };
 
