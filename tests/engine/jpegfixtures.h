@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include <QByteArray>
 #include <QRgb>
+#include <QSize>
 
 #include <jpeglib.h>
 
@@ -93,6 +96,19 @@ inline QRgb Grid(int x, int y)
     if (y % 7 == 0)
         return qRgb(255 - (y * 13) % 256, (y * 29) % 256, 40);
     return qRgb((x / 3) % 256, (y / 3) % 256, 128);
+}
+
+// A photo-like picture: soft colour waves over four differently tinted quarters, so a band
+// taken from the wrong place or scaled wrongly shows, while every smooth scaler agrees on it.
+inline QRgb Photo(int x, int y, QSize size)
+{
+    const double u = double(x) / size.width(), v = double(y) / size.height();
+    const int quarter = (u < 0.5 ? 0 : 1) + (v < 0.5 ? 0 : 2);
+    static const int tint[4][3] = {{180, 40, 40}, {40, 170, 60}, {50, 60, 200}, {200, 190, 50}};
+    const double wave = 35 * std::sin(u * 9.0) * std::cos(v * 7.0);
+    return qRgb(std::clamp(int(tint[quarter][0] + wave), 0, 255),
+                std::clamp(int(tint[quarter][1] - wave), 0, 255),
+                std::clamp(int(tint[quarter][2] + wave * 0.5), 0, 255));
 }
 
 } // namespace jpegfixtures

@@ -36,19 +36,6 @@ double Psnr(const QImage &a, const QImage &b)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// A photo-like picture: soft colour waves over four differently tinted quarters, so a band
-// taken from the wrong place or scaled wrongly shows.
-QRgb Photo(int x, int y, QSize size)
-{
-    const double u = double(x) / size.width(), v = double(y) / size.height();
-    const int quarter = (u < 0.5 ? 0 : 1) + (v < 0.5 ? 0 : 2);
-    static const int tint[4][3] = {{180, 40, 40}, {40, 170, 60}, {50, 60, 200}, {200, 190, 50}};
-    const double wave = 35 * std::sin(u * 9.0) * std::cos(v * 7.0);
-    return qRgb(std::clamp(int(tint[quarter][0] + wave), 0, 255),
-                std::clamp(int(tint[quarter][1] - wave), 0, 255),
-                std::clamp(int(tint[quarter][2] + wave * 0.5), 0, 255));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(JpegBandDecoder::Status)
@@ -185,7 +172,7 @@ private Q_SLOTS:
         options.progressive = progressive;
         const QString path = Write(QStringLiteral("fit.jpg"),
                                    jpegfixtures::Encode(size.width(), size.height(), options,
-                                                        [size](int x, int y) { return Photo(x, y, size); }));
+                                                        [size](int x, int y) { return jpegfixtures::Photo(x, y, size); }));
         const FitResult fit = ComputeFit(size, screen, proportional, mode == 0 ? FitMode::WholePicture : FitMode::Cover);
         const QImage expected = DrawFit(QImage(path).convertToFormat(QImage::Format_RGB32), fit);
 

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <optional>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -17,6 +20,7 @@
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "engine/bmpwriter.h"
 #include "engine/fit.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
@@ -26,6 +30,7 @@
 #include "platform/winini.h"
 #include "sources/archivelibrary.h"
 #include "sources/archivemember.h"
+#include "jpegfixtures.h"
 #include "testutils.h"
 #include "wallpaperpictures.h"
 
@@ -99,6 +104,26 @@ QStringList FilesIn(const QString &folder)
                                                | QDir::NoDotAndDotDot, QDir::Name);
     names.removeAll(QStringLiteral("WIN.INI"));
     return names;
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Peak signal-to-noise ratio of two pictures of one size, in dB (higher: closer).
+double Psnr(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 long PeakRssKb()
@@ -310,6 +335,77 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), FileNamePart(RecordedWallpaper()));
     }
 
+    // A JPEG written strip by strip while it is decoded gives the very file of the picture
+    // decoded whole and then fitted and written, and that picture is the one Qt's decoder
+    // and one smooth scaling make, within what decoding at a smaller scale changes.
+    void jpegConversionIsTheWholePictureFitted_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("sampling"); // 4:2:0, 4:4:4, progressive or grey
+        QTest::addColumn<QString>("fit");      // none, cover, whole or stretch
+        const QSize screen = Screen();
+        QTest::newRow("cover at 3/8, 4:2:0") << QSize(4000, 3000) << "4:2:0" << "cover";
+        QTest::newRow("cover, slightly enlarged, 4:4:4") << QSize(3000, 1000) << "4:4:4" << "cover";
+        QTest::newRow("cover of a panorama, progressive") << QSize(6000, 800) << "progressive" << "cover";
+        QTest::newRow("whole, tall, odd height, 4:2:0") << QSize(1000, 3001) << "4:2:0" << "whole";
+        QTest::newRow("stretched, grey") << QSize(2000, 500) << "grey" << "stretch";
+        QTest::newRow("enlarged to cover, 4:2:0") << QSize(640, 400) << "4:2:0" << "cover";
+        QTest::newRow("screen's size, fitting on") << screen << "4:2:0" << "cover";
+        QTest::newRow("fitting off, odd size, progressive") << QSize(333, 517) << "progressive" << "none";
+        QTest::newRow("fitting off, larger than the screen, 4:4:4") << QSize(1500, 1100) << "4:4:4" << "none";
+    }
+    void jpegConversionIsTheWholePictureFitted()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, sampling);
+        QFETCH(QString, fit);
+        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), fit != QLatin1String("none"));
+        SaveSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), fit != QLatin1String("stretch"));
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"),
+                        fit == QLatin1String("cover") ? QStringLiteral("1") : QStringLiteral("0"));
+        jpegfixtures::Options options;
+        options.subsampled = sampling == QLatin1String("4:2:0");
+        options.progressive = sampling == QLatin1String("progressive");
+        options.grey = sampling == QLatin1String("grey");
+        // A resolution of its own: the file's reaches the BMP when nothing is drawn.
+        options.densityUnit = 1;
+        options.density = 300;
+        const QString path = m_pics + QStringLiteral("sea.jpg");
+        QVERIFY(WriteFile(path, jpegfixtures::Encode(size.width(), size.height(), options,
+                                                     [size](int x, int y) { return jpegfixtures::Photo(x, y, size); })));
+
+        std::optional<FitResult> fitted;
+        if (fit != QLatin1String("none") && size != Screen())
+            fitted = ComputeFitFromSettings(size, Screen());
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(path));
+        const QImage whole = DecodeWallpaperPicture(picture, fitted);
+        QVERIFY(!whole.isNull());
+        QByteArray expected;
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(WriteBmp24(buffer, whole));
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        const QString conversion = m_state.WorkFolder + QStringLiteral("sea.~$~");
+        QCOMPARE(RecordedWallpaper(), conversion);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+        QCOMPARE(FilesIn(m_state.WorkFolder), QStringList{QStringLiteral("sea.~$~")});
+        const QByteArray written = FileBytes(conversion);
+        QCOMPARE(written.size(), expected.size());
+        QCOMPARE(written.left(54), expected.left(54));
+        QVERIFY2(written == expected, "the pixels differ from the picture decoded whole");
+
+        QImage reference = QImageReader(path).read().convertToFormat(QImage::Format_RGB32);
+        if (fitted)
+            reference = DrawFit(reference, *fitted);
+        const double psnr = Psnr(QImage::fromData(written, "BMP").convertToFormat(QImage::Format_RGB32),
+                                 reference);
+        qInfo("against Qt's decoder and one smooth scaling: PSNR %.1f dB", psnr);
+        QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+    }
+
     void animatedGifShowsItsFirstFrame()
     {
         QImage red(64, 48, QImage::Format_RGB32), blue(64, 48, QImage::Format_RGB32);
@@ -336,11 +432,17 @@ private Q_SLOTS:
                              "<rect width=\"400\" height=\"300\" fill=\"red\"/></svg>\n");
         const QByteArray ico = Encoded(Quadrants(QSize(32, 32)), "ICO");
         const QByteArray bmp = Encoded(Quadrants(QSize(200, 150)), "BMP");
+        QByteArray marked = jpeg;
+        marked.replace(marked.size() / 2, 2, QByteArray("\xff\xd9", 2));
+        // Covering the screen, only rows 480..799 of 1280 are shown; the data ends near row 1100.
+        const QByteArray tall = Encoded(Noise(QSize(400, 1280)), "JPEG");
         for (bool fit : {false, true}) {
             const char *f = fit ? ", fitting on" : ", fitting off";
             QTest::addRow("truncated jpeg%s", f) << "cut.jpg" << jpeg.left(jpeg.size() / 2) << fit;
             // A few bytes short of the last scanline's data.
             QTest::addRow("jpeg cut before its last scanline%s", f) << "cut.jpg" << jpeg.chopped(2 + 64) << fit;
+            QTest::addRow("jpeg with an end marker in the middle%s", f) << "cut.jpg" << marked << fit;
+            QTest::addRow("tall jpeg cut below the shown band%s", f) << "cut.jpg" << tall.left(tall.size() * 6 / 7) << fit;
             QTest::addRow("svg named .jpg%s", f) << "vector.jpg" << svg << fit;
             QTest::addRow("png with a text chunk declaring 800 MB%s", f)
                 << "text.png" << PngWithTextChunk(Encoded(Quadrants(QSize(24, 16)), "PNG"), 800u * 1024 * 1024) << fit;
@@ -363,7 +465,9 @@ private Q_SLOTS:
         SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), fit);
         const QString path = m_pics + name;
         QVERIFY(WriteFile(path, bytes));
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QStringLiteral("1"));
         const QString before = WinIniText();
+        const QByteArray earlier = FileBytes(m_state.WorkFolder + QStringLiteral("earlier.~$~"));
         const long peakBefore = PeakRssKb();
 
         Listener listener;
@@ -372,7 +476,9 @@ private Q_SLOTS:
         QCOMPARE(WinIniText(), before);
         QCOMPARE(listener.shown, 0);
         QCOMPARE(listener.timer, 1);
+        // No temporary file stays behind, and the earlier conversion file is untouched.
         QCOMPARE(FilesIn(m_state.WorkFolder), QStringList{QStringLiteral("earlier.~$~")});
+        QCOMPARE(FileBytes(m_state.WorkFolder + QStringLiteral("earlier.~$~")), earlier);
         // Refused, not allocated: the peak stays far below the 7.5 GB the header asks for.
         QVERIFY2(PeakRssKb() - peakBefore < 64 * 1024, "a hostile header raised the peak memory");
     }
