@@ -10,6 +10,7 @@
 #include "testutils.h"
 #include "engine/captionlistener.h"
 #include "engine/wallpaperpictures.h"
+#include "engine/jpegfixtures.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -79,6 +80,38 @@ double DifferentShare(const QImage &a, const QImage &expected)
     return double(different) / (double(w) * h);
 }
 
+// A picture centred at its own size on a black screen (its middle part when it is larger).
+QImage Centred(const QImage &picture, QSize screen)
+{
+    QImage canvas(screen, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint((screen.width() - picture.width()) / 2, (screen.height() - picture.height()) / 2),
+                      picture);
+    painter.end();
+    return canvas;
+}
+
+void SaveFitSettings(const QString &mode)
+{
+    testutils::clearStore();
+    SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), mode != QLatin1String("none"));
+    SaveSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), mode != QLatin1String("stretch"));
+    SaveSettingText(SectionSettings, QStringLiteral("FitMode"),
+                    mode == QLatin1String("cover") ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+qint64 DifferentPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return qint64(a.width()) * a.height() + 1;
+    qint64 count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
 } // namespace
 
 class TestWallpaperX11 : public QObject
@@ -92,6 +125,13 @@ private:
     QImage Root()
     {
         QImage shown = RootWithWindows();
+        BlackOutWindows(shown);
+        return shown;
+    }
+
+    // Paints where the windows on the desktop are black.
+    void BlackOutWindows(QImage &shown)
+    {
         Window rootWindow, parent, *children = nullptr;
         unsigned int count = 0;
         if (XQueryTree(m_display, DefaultRootWindow(m_display), &rootWindow, &parent, &children, &count)) {
@@ -106,7 +146,6 @@ private:
             if (children)
                 XFree(children);
         }
-        return shown;
     }
 
     QImage RootWithWindows()
@@ -246,9 +285,73 @@ private Q_SLOTS:
         QCOMPARE(root, black);
     }
 
+    // A JPEG drawn on the desktop strip by strip while it is decoded shows exactly the
+    // pixels of the conversion file, centred on black, whatever the fit.
+    void jpegShowsTheConversionFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("cover, shrunk while decoded") << "cover" << QSize(2600, 1500);
+        QTest::newRow("cover, enlarged") << "cover" << QSize(640, 400);
+        QTest::newRow("whole, tall") << "whole" << QSize(300, 900);
+        QTest::newRow("stretch, panorama") << "stretch" << QSize(4000, 700);
+        QTest::newRow("no fit, smaller than the screen") << "none" << QSize(640, 400);
+        QTest::newRow("no fit, larger than the screen") << "none" << QSize(1600, 1200);
+        // Of the screen's size: nothing is painted black first, every row comes from a strip.
+        QTest::newRow("the screen's size") << "cover" << QSize(1280, 1024);
+    }
+    void jpegShowsTheConversionFile()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QSize, size);
+        SaveFitSettings(mode);
+        const QString path = testutils::freshFolder(QStringLiteral("pics")) + QStringLiteral("sea.jpg");
+        QVERIFY(WriteFile(path, jpegfixtures::Encode(size.width(), size.height(), jpegfixtures::Options(),
+                                                     jpegfixtures::Grid)));
+        CaptionListener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+
+        const QImage conversion(m_state.WorkFolder + QStringLiteral("sea.~$~"), "BMP");
+        QVERIFY(!conversion.isNull());
+        const QImage root = Root();
+        QImage expected = Centred(conversion.convertToFormat(QImage::Format_RGB32), root.size());
+        BlackOutWindows(expected);
+        const qint64 different = DifferentPixels(root, expected);
+        if (different) {
+            const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+            root.save(testutils::outputDir() + QStringLiteral("/streamed-root-") + name + QStringLiteral(".png"));
+            expected.save(testutils::outputDir() + QStringLiteral("/streamed-expected-") + name + QStringLiteral(".png"));
+        }
+        QCOMPARE(different, qint64(0));
+        QVERIFY(RootPixmap("_XROOTPMAP_ID") != None);
+        QCOMPARE(RootPixmap("_XROOTPMAP_ID"), RootPixmap("ESETROOT_PMAP_ID"));
+    }
+
+    // A picture refused, also one refused only after its rows were drawn, leaves the root
+    // pixmap and the pixels shown as they were.
+    void undecodablePictureLeavesTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("mode");
+        const jpegfixtures::Options options;
+        const QByteArray wide = jpegfixtures::Encode(1600, 1000, options, jpegfixtures::Grid);
+        QByteArray marked = wide;
+        marked.replace(marked.size() / 2, 2, QByteArray("\xff\xd9", 2));
+        // Covering the screen shows rows 528..1071 of 1600; the data ends near row 1400.
+        const QByteArray tall = jpegfixtures::Encode(680, 1600, options, jpegfixtures::Grid);
+        QTest::newRow("not a picture") << QByteArray("not a picture") << "cover";
+        for (const char *mode : {"none", "cover"}) {
+            QTest::addRow("jpeg cut in half, %s", mode) << wide.left(wide.size() / 2) << mode;
+            QTest::addRow("jpeg with an end marker in the middle, %s", mode) << marked << mode;
+            QTest::addRow("tall jpeg cut below the shown band, %s", mode) << tall.left(tall.size() * 7 / 8) << mode;
+        }
+    }
     void undecodablePictureLeavesTheDesktop()
     {
-        testutils::clearStore();
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, mode);
+        SaveFitSettings(mode);
         const QString pics = testutils::freshFolder(QStringLiteral("pics"));
         QVERIFY(Quadrants(QSize(200, 100)).save(pics + QStringLiteral("sea.bmp"), "BMP"));
         CaptionListener listener;
@@ -256,9 +359,13 @@ private Q_SLOTS:
         engine.ApplyWallpaper(pics + QStringLiteral("sea.bmp"));
         const QImage before = Root();
         const Pixmap pixmap = RootPixmap("_XROOTPMAP_ID");
-        QVERIFY(WriteFile(pics + QStringLiteral("bad.jpg"), QByteArray("not a picture")));
+        QVERIFY(pixmap != None);
+        QVERIFY(WriteFile(pics + QStringLiteral("bad.jpg"), bytes));
         engine.ApplyWallpaper(pics + QStringLiteral("bad.jpg"));
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
         QCOMPARE(RootPixmap("_XROOTPMAP_ID"), pixmap);
+        QCOMPARE(RootPixmap("ESETROOT_PMAP_ID"), pixmap);
+        QVERIFY(PixmapExists(pixmap));
         QCOMPARE(Root(), before);
     }
 };
