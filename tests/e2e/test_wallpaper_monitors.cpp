@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Two monitors side by side on one X screen (tests/e2e/monitors-session.sh): the one
-// converted picture, fitted to the primary monitor, is centred on each monitor by itself.
+// converted picture, fitted to the primary monitor, is centred on each monitor by itself,
+// also a JPEG drawn strip by strip while it is decoded.
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -11,8 +13,7 @@
 #include "engine/wallpaperpictures.h"
 #include "testutils.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "rootpixels.h"
 
 using namespace wallpaperpictures;
 
@@ -22,21 +23,16 @@ namespace {
 const QColor Red(220, 30, 30), Green(30, 200, 40), Blue(40, 60, 220), Yellow(230, 220, 40);
 const QColor Black(0, 0, 0);
 
-// One monitor's part of the root window, read back.
-QImage ReadMonitor(const QRect &monitor)
+// One monitor's part of the root window, read back, and the picture expected there, with
+// the windows on top (the tray host) blacked out in both.
+std::pair<QImage, QImage> ReadMonitor(const QRect &monitor, const QImage &expected)
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return {};
-    QImage result;
-    if (XImage *image = XGetImage(display, DefaultRootWindow(display), monitor.x(), monitor.y(),
-                                  monitor.width(), monitor.height(), AllPlanes, ZPixmap)) {
-        result = QImage(monitor.size(), QImage::Format_RGB32);
-        for (int y = 0; y < monitor.height(); ++y)
-            for (int x = 0; x < monitor.width(); ++x)
-                result.setPixel(x, y, 0xff000000u | (XGetPixel(image, x, y) & 0xffffff));
-        XDestroyImage(image);
-    }
+    std::pair<QImage, QImage> result(rootpixels::Read(display, monitor), expected);
+    rootpixels::BlackOutWindows(display, result.first, monitor);
+    rootpixels::BlackOutWindows(display, result.second, monitor);
     XCloseDisplay(display);
     return result;
 }
@@ -65,31 +61,40 @@ private Q_SLOTS:
     // the same on both monitors.
     void eachMonitorCentred_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("cover");
         QTest::addColumn<QList<QPoint>>("points");
         QTest::addColumn<QList<QColor>>("colours");
-        // 800 x 600 unscaled: x 560..1359, y 240..839 on each monitor, quadrants meeting at
-        // the monitor's middle (960, 540).
-        QTest::newRow("unscaled")
-            << QSize(800, 600) << false
-            << QList<QPoint>{{860, 440}, {1060, 440}, {860, 640}, {1060, 640}, {540, 540}, {1380, 540}, {960, 220}, {10, 10}}
-            << QList<QColor>{Red, Green, Blue, Yellow, Black, Black, Black, Black};
-        // 3840 x 1080, the size of the whole screen: each monitor shows its middle part,
-        // x 960..2879, the seam of the quadrants in the monitor's middle.
-        QTest::newRow("whole screen's size, unscaled")
-            << QSize(3840, 1080) << false
+        for (const char *kind : {"bmp", "jpg"}) {
+            // 800 x 600 unscaled: x 560..1359, y 240..839 on each monitor, quadrants meeting
+            // at the monitor's middle (960, 540).
+            QTest::addRow("unscaled %s", kind)
+                << kind << QSize(800, 600) << false
+                << QList<QPoint>{{860, 440}, {1060, 440}, {860, 640}, {1060, 640}, {540, 540}, {1380, 540}, {960, 220}, {10, 10}}
+                << QList<QColor>{Red, Green, Blue, Yellow, Black, Black, Black, Black};
+            // 3840 x 1080, the size of the whole screen: each monitor shows its middle part,
+            // x 960..2879, the seam of the quadrants in the monitor's middle.
+            QTest::addRow("whole screen's size, unscaled %s", kind)
+                << kind << QSize(3840, 1080) << false
+                << QList<QPoint>{{100, 300}, {1800, 300}, {100, 800}, {1800, 800}}
+                << QList<QColor>{Red, Green, Blue, Yellow};
+            // 400 x 300 covering the primary monitor: 1920 x 1440 cut to 1920 x 1080, so each
+            // monitor is filled, its own left edge red/blue, its right edge green/yellow.
+            QTest::addRow("cover %s", kind)
+                << kind << QSize(400, 300) << true
+                << QList<QPoint>{{5, 300}, {1914, 300}, {5, 800}, {1914, 800}, {950, 530}, {970, 550}}
+                << QList<QColor>{Red, Green, Blue, Yellow, Red, Yellow};
+        }
+        // 6000 x 2400 decoded at 4/8: the middle 4267 x 2400 of it covers each monitor.
+        QTest::newRow("cover, shrunk, jpg")
+            << "jpg" << QSize(6000, 2400) << true
             << QList<QPoint>{{100, 300}, {1800, 300}, {100, 800}, {1800, 800}}
             << QList<QColor>{Red, Green, Blue, Yellow};
-        // 400 x 300 covering the primary monitor: 1920 x 1440 cut to 1920 x 1080, so each
-        // monitor is filled, its own left edge red/blue, its right edge green/yellow.
-        QTest::newRow("cover")
-            << QSize(400, 300) << true
-            << QList<QPoint>{{5, 300}, {1914, 300}, {5, 800}, {1914, 800}, {950, 530}, {970, 550}}
-            << QList<QColor>{Red, Green, Blue, Yellow, Red, Yellow};
     }
     void eachMonitorCentred()
     {
+        QFETCH(QString, kind);
         QFETCH(QSize, size);
         QFETCH(bool, cover);
         QFETCH(QList<QPoint>, points);
@@ -98,19 +103,26 @@ private Q_SLOTS:
         SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), cover);
         SaveSettingFlag(SectionSettings, QStringLiteral("ProportionalFit"), true);
         SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QStringLiteral("1"));
-        const QString path = testutils::freshFolder(QStringLiteral("pics")) + QStringLiteral("sea.bmp");
-        QVERIFY(Quadrants(size).save(path, "BMP"));
+        const QString path = testutils::freshFolder(QStringLiteral("pics")) + QStringLiteral("sea.") + kind;
+        QVERIFY(Quadrants(size).save(path, kind == QLatin1String("jpg") ? "JPEG" : "BMP", 95));
 
         SharedState state;
         state.WorkFolder = testutils::freshFolder(QStringLiteral("work"));
         CaptionListener listener;
         WallpaperEngine(state, listener).ApplyWallpaper(path);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
+        // The file handed to the desktop: the conversion, or the BMP itself when it is used
+        // as it is. Every pixel of each monitor is that picture centred, or black.
+        const QString conversion = state.WorkFolder + QStringLiteral("sea.~$~");
+        const QImage handed = QImage(QFile::exists(conversion) ? conversion : path, "BMP")
+                                  .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!handed.isNull());
 
         for (const QRect &monitor : {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)}) {
-            const QImage shown = ReadMonitor(monitor);
+            const auto [shown, expected] = ReadMonitor(monitor, Centred(handed, monitor.size()));
             QVERIFY(!shown.isNull());
             shown.save(testutils::outputDir() + QStringLiteral("/%1-%2.png").arg(QLatin1String(QTest::currentDataTag())).arg(monitor.x()));
+            QCOMPARE(shown, expected);
             for (int i = 0; i < points.size(); ++i) {
                 const QRgb got = shown.pixel(points[i]);
                 QVERIFY2(Near(got, colours[i]),

@@ -11,6 +11,7 @@
 #include "engine/captionlistener.h"
 #include "engine/wallpaperpictures.h"
 #include "engine/jpegfixtures.h"
+#include "rootpixels.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -37,13 +38,7 @@ QImage Expected(const QImage &picture, QSize screen, const QString &mode)
         shown = picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     else if (mode == QLatin1String("cover"))
         shown = picture.scaled(screen, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage canvas(screen, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint((screen.width() - shown.width()) / 2, (screen.height() - shown.height()) / 2),
-                      shown);
-    painter.end();
-    return canvas;
+    return Centred(shown, screen);
 }
 
 int Difference(QRgb a, QRgb b)
@@ -80,18 +75,6 @@ double DifferentShare(const QImage &a, const QImage &expected)
     return double(different) / (double(w) * h);
 }
 
-// A picture centred at its own size on a black screen (its middle part when it is larger).
-QImage Centred(const QImage &picture, QSize screen)
-{
-    QImage canvas(screen, QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    QPainter painter(&canvas);
-    painter.drawImage(QPoint((screen.width() - picture.width()) / 2, (screen.height() - picture.height()) / 2),
-                      picture);
-    painter.end();
-    return canvas;
-}
-
 void SaveFitSettings(const QString &mode)
 {
     testutils::clearStore();
@@ -121,6 +104,12 @@ private:
     Display *m_display = nullptr;
     SharedState m_state;
 
+    QRect ScreenRect() const
+    {
+        const int screen = DefaultScreen(m_display);
+        return QRect(0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen));
+    }
+
     // The desktop as shown, with the windows on it (the tray host) blacked out.
     QImage Root()
     {
@@ -129,41 +118,9 @@ private:
         return shown;
     }
 
-    // Paints where the windows on the desktop are black.
-    void BlackOutWindows(QImage &shown)
-    {
-        Window rootWindow, parent, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(m_display, DefaultRootWindow(m_display), &rootWindow, &parent, &children, &count)) {
-            QPainter painter(&shown);
-            for (unsigned int i = 0; i < count; ++i) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(m_display, children[i], &attributes)
-                    && attributes.map_state == IsViewable)
-                    painter.fillRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-                                     attributes.height + 2 * attributes.border_width, Qt::black);
-            }
-            if (children)
-                XFree(children);
-        }
-    }
+    void BlackOutWindows(QImage &picture) { rootpixels::BlackOutWindows(m_display, picture, ScreenRect()); }
 
-    QImage RootWithWindows()
-    {
-        const int screen = DefaultScreen(m_display);
-        const int w = DisplayWidth(m_display, screen), h = DisplayHeight(m_display, screen);
-        XImage *image = XGetImage(m_display, RootWindow(m_display, screen), 0, 0, w, h, AllPlanes, ZPixmap);
-        if (!image)
-            return {};
-        QImage result(w, h, QImage::Format_RGB32);
-        for (int y = 0; y < h; ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[x] = 0xff000000u | (XGetPixel(image, x, y) & 0xffffff);
-        }
-        XDestroyImage(image);
-        return result;
-    }
+    QImage RootWithWindows() { return rootpixels::Read(m_display, ScreenRect()); }
 
     Pixmap RootPixmap(const char *name)
     {

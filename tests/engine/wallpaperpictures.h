@@ -31,6 +31,19 @@ inline QImage Quadrants(QSize size)
     return image;
 }
 
+// A picture centred at its own size on a black screen (its middle part when it is larger),
+// as every desktop shows it.
+inline QImage Centred(const QImage &picture, QSize screen)
+{
+    QImage canvas(screen, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint((screen.width() - picture.width()) / 2, (screen.height() - picture.height()) / 2),
+                      picture);
+    painter.end();
+    return canvas;
+}
+
 inline bool WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
