@@ -52,6 +52,19 @@ struct Listener : WallpaperListener
     void EnableTimer() override { ++timer; }
 };
 
+// A desktop that takes the file over D-Bus (LXQt's): records the files it is given.
+struct FileDesktopRunner : platform::DesktopRunner
+{
+    QStringList &files;
+    explicit FileDesktopRunner(QStringList &given) : files(given) {}
+    bool CallDBus(const QString &, const QString &, const QString &, const QString &,
+                  const QVariantList &arguments, QVariantList *) override
+    {
+        files.append(arguments.value(0).toString());
+        return true;
+    }
+};
+
 QByteArray Encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -404,6 +417,33 @@ private Q_SLOTS:
                                  reference);
         qInfo("against Qt's decoder and one smooth scaling: PSNR %.1f dB", psnr);
         QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+    }
+
+    // A desktop that reads the file (under a name of its own) gets the streamed conversion
+    // file whole, once it is complete, and nothing for a JPEG refused half-way.
+    void desktopReadingTheFileGetsTheStreamedConversion()
+    {
+        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), true);
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QStringLiteral("1"));
+        const QSize size(2000, 1500);
+        const QByteArray bytes = jpegfixtures::Encode(size.width(), size.height(), jpegfixtures::Options(),
+                                                      jpegfixtures::Grid);
+        QVERIFY(WriteFile(m_pics + QStringLiteral("sea.jpg"), bytes));
+        QVERIFY(WriteFile(m_pics + QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2)));
+        QStringList files;
+        Listener listener;
+        WallpaperEngine engine(m_state, listener,
+                               std::make_unique<platform::DesktopService>(
+                                   platform::DesktopKind::Lxqt, std::make_unique<FileDesktopRunner>(files)));
+        engine.ApplyWallpaper(m_pics + QStringLiteral("sea.jpg"));
+        QCOMPARE(files.size(), 1);
+        const QByteArray conversion = FileBytes(m_state.WorkFolder + QStringLiteral("sea.~$~"));
+        QCOMPARE(QImage::fromData(conversion, "BMP").size(), Screen());
+        QCOMPARE(FileBytes(files[0]), conversion);
+        engine.ApplyWallpaper(m_pics + QStringLiteral("cut.jpg"));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+        QCOMPARE(FileBytes(files[0]), conversion);
     }
 
     void animatedGifShowsItsFirstFrame()
