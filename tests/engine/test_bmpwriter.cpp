@@ -34,12 +34,17 @@ private:
     bool m_short;
 };
 
-QImage Pattern(QSize size)
+// `dotsPerMeter` 0 keeps Qt's default resolution.
+QImage Pattern(QSize size, int dotsPerMeter = 0)
 {
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 13) % 256, (x * y) % 256));
+    if (dotsPerMeter) {
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+    }
     return image;
 }
 
@@ -49,6 +54,14 @@ QByteArray QtBmp(const QImage &image)
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     return image.save(&out, "BMP") ? bytes : QByteArray();
+}
+
+QByteArray OurBmp(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    return WriteBmp24(out, image) ? bytes : QByteArray();
 }
 
 QByteArray ReadAll(const QString &path)
@@ -81,19 +94,10 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(int, dotsPerMeter);
-        QImage image = Pattern(size);
-        if (dotsPerMeter) {
-            image.setDotsPerMeterX(dotsPerMeter);
-            image.setDotsPerMeterY(dotsPerMeter);
-        }
-        QByteArray expected;
-        QBuffer qtOut(&expected);
-        qtOut.open(QIODevice::WriteOnly);
-        QVERIFY(image.save(&qtOut, "BMP"));
-        QByteArray written;
-        QBuffer out(&written);
-        out.open(QIODevice::WriteOnly);
-        QVERIFY(WriteBmp24(out, image));
+        const QImage image = Pattern(size, dotsPerMeter);
+        const QByteArray expected = QtBmp(image);
+        QVERIFY(!expected.isEmpty());
+        const QByteArray written = OurBmp(image);
         QCOMPARE(written.size(), expected.size());
         QCOMPARE(written, expected);
         QCOMPARE(QImage::fromData(written, "BMP").convertToFormat(QImage::Format_RGB32), image);
@@ -147,15 +151,9 @@ private Q_SLOTS:
         QFETCH(QList<int>, heights);
         QFETCH(bool, argb);
         QFETCH(int, dotsPerMeter);
-        QImage image = Pattern(size);
-        if (dotsPerMeter) {
-            image.setDotsPerMeterX(dotsPerMeter);
-            image.setDotsPerMeterY(dotsPerMeter);
-        }
-        QByteArray whole;
-        QBuffer buffer(&whole);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(WriteBmp24(buffer, image));
+        const QImage image = Pattern(size, dotsPerMeter);
+        const QByteArray whole = OurBmp(image);
+        QVERIFY(!whole.isEmpty());
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("strips.bmp"));

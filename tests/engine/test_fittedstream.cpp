@@ -17,16 +17,12 @@
 #include "engine/jpegband.h"
 #include "engine/wallpaperdecode.h"
 #include "jpegfixtures.h"
+#include "picturecompare.h"
 
 using jpegfixtures::Options;
+using picturecompare::ChannelDifference;
 
 namespace {
-
-int ChannelDifference(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
-}
 
 struct Difference
 {

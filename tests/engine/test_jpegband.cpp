@@ -11,32 +11,11 @@
 #include "engine/jpegband.h"
 #include "engine/wallpaperdecode.h"
 #include "jpegfixtures.h"
+#include "picturecompare.h"
 
 using jpegfixtures::Options;
-
-namespace {
-
-int ChannelDifference(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
-}
-
-// Peak signal-to-noise ratio of two pictures of one size, in dB (higher: closer).
-double Psnr(const QImage &a, const QImage &b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += double(d) * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-} // namespace
+using picturecompare::ChannelDifference;
+using picturecompare::Psnr;
 
 Q_DECLARE_METATYPE(JpegBandDecoder::Status)
 

@@ -31,6 +31,7 @@
 #include "sources/archivelibrary.h"
 #include "sources/archivemember.h"
 #include "jpegfixtures.h"
+#include "picturecompare.h"
 #include "testutils.h"
 #include "wallpaperpictures.h"
 
@@ -123,20 +124,6 @@ QByteArray FileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Peak signal-to-noise ratio of two pictures of one size, in dB (higher: closer).
-double Psnr(const QImage &a, const QImage &b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += double(d) * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 long PeakRssKb()
@@ -413,7 +400,7 @@ private Q_SLOTS:
         QImage reference = QImageReader(path).read().convertToFormat(QImage::Format_RGB32);
         if (fitted)
             reference = DrawFit(reference, *fitted);
-        const double psnr = Psnr(QImage::fromData(written, "BMP").convertToFormat(QImage::Format_RGB32),
+        const double psnr = picturecompare::Psnr(QImage::fromData(written, "BMP").convertToFormat(QImage::Format_RGB32),
                                  reference);
         qInfo("against Qt's decoder and one smooth scaling: PSNR %.1f dB", psnr);
         QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
