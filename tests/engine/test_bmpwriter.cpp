@@ -70,6 +70,15 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A strip writer on a fresh file of its own.
+struct StripFile
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("strips.bmp"));
+    platform::CheckedSaveFile file{path};
+    BmpStripWriter writer{file};
+};
+
 } // namespace
 
 class TestBmpWriter : public QObject
@@ -155,23 +164,20 @@ private Q_SLOTS:
         const QByteArray whole = OurBmp(image);
         QVERIFY(!whole.isEmpty());
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("strips.bmp"));
-        platform::CheckedSaveFile file(path);
-        QVERIFY(file.Open());
-        BmpStripWriter writer(file);
-        QVERIFY(writer.Start(size, image.dotsPerMeterX(), image.dotsPerMeterY()));
+        StripFile out;
+        QVERIFY(out.file.Open());
+        QVERIFY(out.writer.Start(size, image.dotsPerMeterX(), image.dotsPerMeterY()));
         int top = 0;
         for (int rows : heights) {
             QImage strip = image.copy(0, top, size.width(), rows);
             if (argb)
                 strip.convertTo(QImage::Format_ARGB32);
-            QVERIFY(writer.Add(top, strip));
+            QVERIFY(out.writer.Add(top, strip));
             top += rows;
         }
         QCOMPARE(top, size.height());
-        QVERIFY(file.Commit());
-        const QByteArray written = ReadAll(path);
+        QVERIFY(out.file.Commit());
+        const QByteArray written = ReadAll(out.path);
         QCOMPARE(written.size(), whole.size());
         QCOMPARE(written, whole);
         QCOMPARE(written, QtBmp(image));
@@ -198,23 +204,20 @@ private Q_SLOTS:
         QFETCH(int, format);
         const QSize size(21, 30);
         const QImage image = Pattern(size);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("strips.bmp"));
-        platform::CheckedSaveFile file(path);
-        QVERIFY(file.Open());
-        BmpStripWriter writer(file);
-        QVERIFY(writer.Start(size, image.dotsPerMeterX(), image.dotsPerMeterY()));
-        QVERIFY(writer.Add(0, image.copy(0, 0, 21, 15)));
+        StripFile out;
+        QVERIFY(out.file.Open());
+        QVERIFY(out.writer.Start(size, image.dotsPerMeterX(), image.dotsPerMeterY()));
+        QVERIFY(out.writer.Add(0, image.copy(0, 0, 21, 15)));
         QImage stray;
         if (!strip.isEmpty()) {
             stray = QImage(strip.size(), QImage::Format_RGB32);
             stray.fill(qRgb(255, 0, 255));
             stray.convertTo(QImage::Format(format));
         }
-        QVERIFY(!writer.Add(strip.y(), stray));
-        QVERIFY(writer.Add(15, image.copy(0, 15, 21, 15)));
-        QVERIFY(file.Commit());
-        QCOMPARE(ReadAll(path), QtBmp(image));
+        QVERIFY(!out.writer.Add(strip.y(), stray));
+        QVERIFY(out.writer.Add(15, image.copy(0, 15, 21, 15)));
+        QVERIFY(out.file.Commit());
+        QCOMPARE(ReadAll(out.path), QtBmp(image));
     }
 
     void picturesABmpCannotHoldAreRefused_data()
@@ -227,15 +230,13 @@ private Q_SLOTS:
     void picturesABmpCannotHoldAreRefused()
     {
         QFETCH(QSize, size);
-        QTemporaryDir dir;
-        platform::CheckedSaveFile file(dir.filePath(QStringLiteral("strips.bmp")));
-        QVERIFY(file.Open());
-        BmpStripWriter writer(file);
-        QVERIFY(!writer.Start(size, 0, 0));
+        StripFile out;
+        QVERIFY(out.file.Open());
+        QVERIFY(!out.writer.Start(size, 0, 0));
         // Nothing to add to either.
         QImage row(std::max(1, size.width()), 1, QImage::Format_RGB32);
         row.fill(Qt::black);
-        QVERIFY(!writer.Add(0, row));
+        QVERIFY(!out.writer.Add(0, row));
     }
 };
 
