@@ -158,6 +158,8 @@ private Q_SLOTS:
         QTest::newRow("whole 7/8, odd height, 4:2:0") << QSize(367, 277) << "4:2:0" << QSize(320, 240) << "whole" << 7 << false;
         QTest::newRow("whole 2/8, tall, 4:2:0") << QSize(600, 1203) << "4:2:0" << screen << "whole" << 2 << false;
         QTest::newRow("whole 8/8, slight shrink, progressive") << QSize(330, 211) << "progressive" << screen << "whole" << 8 << false;
+        // A photo's size on a full HD screen: 1500 band rows pass through the few blocks.
+        QTest::newRow("photo 6000 x 3999, cover 3/8") << QSize(6000, 3999) << "4:2:0" << QSize(1920, 1080) << "cover" << 3 << false;
         QTest::newRow("panorama cover 4/8") << QSize(4000, 500) << "4:2:0" << screen << "cover" << 4 << false;
         QTest::newRow("panorama whole 1/8") << QSize(4000, 500) << "4:4:4" << screen << "whole" << 1 << false;
         QTest::newRow("enlarged, cover, 4:2:0") << QSize(200, 123) << "4:2:0" << screen << "cover" << 8 << false;
