@@ -18,9 +18,9 @@
 namespace {
 
 // Rows the worker decodes at a time, and how many such blocks exist: the worker runs ahead
-// of the drawing by at most that much.
+// of the drawing by at most that much, enough to go on while the desktop gets ready.
 constexpr int BlockRows = 32;
-constexpr int BlockCount = 3;
+constexpr int BlockCount = 8;
 // Rows of the fitted picture drawn and handed on at a time.
 constexpr int StripRows = 32;
 // Decoded rows kept beyond those the smooth scaling reads for a row, so a strip never reads
