@@ -19,13 +19,6 @@ namespace {
 // Rows of each image shared with the server.
 constexpr int SharedRows = 32;
 
-// Xlib's default handler ends the process; a stale pixmap id from another program must not.
-int g_xErrors = 0;
-int CountError(Display *, XErrorEvent *)
-{
-    ++g_xErrors;
-    return 0;
-}
 
 Pixmap ReadPixmapProperty(Display *display, Window root, Atom property)
 {
@@ -98,7 +91,6 @@ public:
         if (m_pixmap != None && !m_shown)
             XFreePixmap(m_display, m_pixmap);
         XSync(m_display, False);
-        XSetErrorHandler(m_previousHandler);
         XCloseDisplay(m_display);
     }
 
@@ -174,10 +166,8 @@ public:
 private:
     X11Strips(Display *display, QSize picture)
         : m_display(display),
-          m_previousHandler(XSetErrorHandler(CountError)),
           m_picture(picture)
     {
-        g_xErrors = 0;
         const int screen = DefaultScreen(display);
         m_root = RootWindow(display, screen);
         m_width = DisplayWidth(display, screen);
@@ -232,8 +222,8 @@ private:
         }
     }
 
+    X11ErrorCounter m_errors;
     Display *m_display;
-    XErrorHandler m_previousHandler;
     QSize m_picture;
     Window m_root = None;
     int m_width = 0, m_height = 0, m_depth = 0;

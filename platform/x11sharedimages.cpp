@@ -15,14 +15,26 @@ namespace {
 // Enough for the server to read one while the next is filled.
 constexpr int SegmentCount = 3;
 
-int g_attachErrors = 0;
-int CountAttachError(Display *, XErrorEvent *)
+int g_errors = 0;
+int CountError(Display *, XErrorEvent *)
 {
-    ++g_attachErrors;
+    ++g_errors;
     return 0;
 }
 
 } // namespace
+
+X11ErrorCounter::X11ErrorCounter() : m_previous(XSetErrorHandler(CountError)) {}
+
+X11ErrorCounter::~X11ErrorCounter()
+{
+    XSetErrorHandler(m_previous);
+}
+
+int X11ErrorCounter::Count()
+{
+    return g_errors;
+}
 
 std::unique_ptr<X11SharedImages> X11SharedImages::Create(Display *display, Visual *visual,
                                                          int depth, int width, int rows)
@@ -33,9 +45,9 @@ std::unique_ptr<X11SharedImages> X11SharedImages::Create(Display *display, Visua
     images->m_rows = rows;
     const int byteOrder = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst;
     // A server elsewhere refuses the attachment; that is only known after a round trip.
+    const X11ErrorCounter counter;
     XSync(display, False);
-    g_attachErrors = 0;
-    const auto previousHandler = XSetErrorHandler(CountAttachError);
+    const int errorsBefore = X11ErrorCounter::Count();
     bool ok = true;
     // The images keep pointers to their segment's information: no reallocation.
     images->m_segments.reserve(SegmentCount);
@@ -66,12 +78,11 @@ std::unique_ptr<X11SharedImages> X11SharedImages::Create(Display *display, Visua
         }
     }
     XSync(display, False);
-    XSetErrorHandler(previousHandler);
     // Marked for removal now: the segments go when both sides have let go of them.
     for (const Segment &segment : images->m_segments)
         if (segment.info.shmid >= 0 && segment.image)
             shmctl(segment.info.shmid, IPC_RMID, nullptr);
-    if (!ok || g_attachErrors > 0)
+    if (!ok || X11ErrorCounter::Count() != errorsBefore)
         return nullptr;
     return images;
 }

@@ -9,6 +9,23 @@
 
 namespace platform {
 
+// Xlib's default error handler ends the process (a stale pixmap id from another program, a
+// server that cannot share memory); while one of these lives, errors are counted instead.
+class X11ErrorCounter
+{
+public:
+    X11ErrorCounter();
+    ~X11ErrorCounter();
+    X11ErrorCounter(const X11ErrorCounter &) = delete;
+    X11ErrorCounter &operator=(const X11ErrorCounter &) = delete;
+
+    // Errors counted since the program started (compare two readings).
+    static int Count();
+
+private:
+    XErrorHandler m_previous;
+};
+
 // A few X images in memory shared with the X server (MIT-SHM), used in turn to hand it
 // strips of pixels: the server reads them in place instead of through the connection. Only
 // for a server on this machine that has the extension, with 32-bit pixels in this
