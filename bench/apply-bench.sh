@@ -94,9 +94,10 @@ done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-count() { # instructions of a command; with a function name, only inside that function
-    local toggle=()
-    [ -n "$1" ] && toggle=(--toggle-collect="$1")
+count() { # instructions of a command; with function names (blank-separated), only inside them
+    local toggle=() name -
+    set -f # the names are patterns for valgrind, not for the shell
+    for name in $1; do toggle+=(--toggle-collect="$name"); done
     shift
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "${toggle[@]}" "$@" 2>&1 >/dev/null \
         | awk '/Collected :/ { print $NF }'
@@ -120,7 +121,8 @@ for size in "${sizes[@]}"; do
     if [ "${VORELT_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
         feh_ins=$(count "" feh --no-fehbg --bg-fill "$picture")
         vorelt_ins=$(count "" "$bench" apply "$picture")
-        apply_ins=$(count '*ApplyWallpaper*' "$bench" apply "$picture")
+        # The decoding runs on a worker thread of its own.
+        apply_ins=$(count '*ApplyWallpaper* *FittedJpegStream::Decode*' "$bench" apply "$picture")
         floor_ins=$(count '*JpegFloor*' "$bench" jpegfloor "$picture" 1920x1080)
         echo "  instructions: vorelt=$vorelt_ins feh=$feh_ins ratio=$(ratio "$vorelt_ins" "$feh_ins")"
         echo "  instructions in process: apply=$apply_ins floor=$floor_ins ratio=$(ratio "$apply_ins" "$floor_ins")"

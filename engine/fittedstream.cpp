@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include "engine/jpegband.h"
@@ -18,9 +19,9 @@
 namespace {
 
 // Rows the worker decodes at a time, and how many such blocks exist: the worker runs ahead
-// of the drawing by at most that much.
+// of the drawing by at most that much, enough to go on while the desktop gets ready.
 constexpr int BlockRows = 32;
-constexpr int BlockCount = 3;
+constexpr int BlockCount = 8;
 // Rows of the fitted picture drawn and handed on at a time.
 constexpr int StripRows = 32;
 // Decoded rows kept beyond those the smooth scaling reads for a row, so a strip never reads
@@ -105,11 +106,17 @@ void FittedJpegStream::Decode(JpegBandDecoder &jpeg)
     };
     const int total = s.band.size.height();
     std::vector<uchar *> rows(BlockRows);
+    // For the log: where the time goes when a change is slow.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 waited = 0;
     for (int top = 0; top < total;) {
         int block = 0;
         {
             std::unique_lock lock(s.mutex);
+            const qint64 before = clock.nsecsElapsed();
             s.changed.wait(lock, [&s] { return s.stop || !s.free.empty(); });
+            waited += clock.nsecsElapsed() - before;
             if (s.stop)
                 break;
             block = s.free.front();
@@ -130,7 +137,10 @@ void FittedJpegStream::Decode(JpegBandDecoder &jpeg)
         top += count;
     }
     // Stopped from outside: nothing is delivered any more.
-    end(!s.stop && jpeg.FinishBand());
+    const bool complete = !s.stop && jpeg.FinishBand();
+    qCDebug(lcEngine, "decoded %d rows in %.1f ms, %.1f ms of it waiting for the drawing", total,
+            clock.nsecsElapsed() / 1e6, waited / 1e6);
+    end(complete);
 }
 
 bool FittedJpegStream::Deliver(const StripTaker &take)
@@ -197,12 +207,17 @@ bool FittedJpegStream::Deliver(const StripTaker &take)
         return true;
     };
 
+    QElapsedTimer clock;
+    clock.start();
+    qint64 waited = 0;
     for (;;) {
         Shared::Filled filled;
         bool complete = false, finished = false;
         {
             std::unique_lock lock(s.mutex);
+            const qint64 before = clock.nsecsElapsed();
             s.changed.wait(lock, [&s] { return s.finished || !s.filled.empty(); });
+            waited += clock.nsecsElapsed() - before;
             if (!s.filled.empty()) {
                 filled = s.filled.front();
                 s.filled.pop_front();
@@ -265,5 +280,7 @@ bool FittedJpegStream::Deliver(const StripTaker &take)
     // Every decoded row is at hand now; the last fitted rows need no more.
     if (!copy && !drawReady())
         return false;
+    qCDebug(lcEngine, "%s and handed on %d rows in %.1f ms, %.1f ms of it waiting for rows",
+            copy ? "copied" : "drew", height, clock.nsecsElapsed() / 1e6, waited / 1e6);
     return next == height;
 }

@@ -264,8 +264,7 @@ bool JpegBandDecoder::StartBand(QRect band, QSize target, Band *out)
     JDIMENSION left = firstColumn, width = endColumn - firstColumn;
     if (width < info.output_width)
         jpeg_crop_scanline(&info, &left, &width);
-    if (firstRow > 0)
-        jpeg_skip_scanlines(&info, firstRow);
+    // The rows above the band are skipped by the first ReadRows, on the thread that decodes.
     s.firstRow = firstRow;
     s.endRow = endRow;
     s.decoding = true;
@@ -286,9 +285,15 @@ bool JpegBandDecoder::ReadRows(uchar *const *rows, int count)
 {
     State &s = *m_state;
     jpeg_decompress_struct &info = s.info;
-    if (!s.decoding || count < 0 || JDIMENSION(count) > s.endRow - info.output_scanline)
+    if (!s.decoding || count < 0)
         return false;
     if (setjmp(s.error.jump)) {
+        s.decoding = false;
+        return false;
+    }
+    if (info.output_scanline < s.firstRow)
+        jpeg_skip_scanlines(&info, s.firstRow - info.output_scanline);
+    if (JDIMENSION(count) > s.endRow - info.output_scanline) {
         s.decoding = false;
         return false;
     }

@@ -14,6 +14,12 @@
 
 namespace platform {
 
+namespace {
+
+constexpr qint64 WritebackBytes = 1 << 20;
+
+} // namespace
+
 CheckedSaveFile::CheckedSaveFile(const QString &path) : m_path(path) {}
 
 CheckedSaveFile::~CheckedSaveFile()
@@ -74,8 +80,13 @@ bool CheckedSaveFile::WriteAt(qint64 offset, const char *data, qint64 size)
         }
         done += n;
     }
-    // Only a hint: where the file system cannot start early, the sync does it all.
-    ::sync_file_range(m_fd, off_t(offset), off_t(size), SYNC_FILE_RANGE_WRITE);
+    // Only a hint, given for about a megabyte at a time: where the file system cannot start
+    // early, the sync at the end does it all.
+    m_unsynced += size;
+    if (m_unsynced >= WritebackBytes) {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_unsynced = 0;
+    }
     return true;
 }
 

@@ -19,9 +19,9 @@ public:
 
     // Creates the temporary file (owner-only); false when it cannot be created.
     bool Open();
-    // Writes `size` bytes at `offset` of the file, without moving the write position, and
-    // asks the system to start writing them to disk now, so that the sync at the end finds
-    // little left to do. False (and the file failed) when the write failed or fell short.
+    // Writes `size` bytes at `offset` of the file, without moving the write position; every
+    // megabyte or so the system is asked to start writing to disk, so that the sync at the
+    // end finds little left to do. False (and the file failed) when the write failed or fell short.
     bool WriteAt(qint64 offset, const char *data, qint64 size);
 
     // Syncs and closes the temporary file; false when that, or any earlier write, failed.
@@ -43,6 +43,7 @@ private:
     QByteArray m_temporary;
     int m_fd = -1;
     bool m_failed = false;
+    qint64 m_unsynced = 0; // written at an offset since writing back last began
 };
 
 // Writes `bytes` as the whole content of `path` through a CheckedSaveFile.

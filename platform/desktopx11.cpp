@@ -2,7 +2,10 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <cstring>
+
 #include "platform/desktopbackends.h"
+#include "platform/x11sharedimages.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -13,13 +16,9 @@ namespace platform {
 
 namespace {
 
-// Xlib's default handler ends the process; a stale pixmap id from another program must not.
-int g_xErrors = 0;
-int CountError(Display *, XErrorEvent *)
-{
-    ++g_xErrors;
-    return 0;
-}
+// Rows of each image shared with the server.
+constexpr int SharedRows = 32;
+
 
 Pixmap ReadPixmapProperty(Display *display, Window root, Atom property)
 {
@@ -86,45 +85,55 @@ public:
 
     ~X11Strips() override
     {
+        m_shared.reset();
         if (m_gc)
             XFreeGC(m_display, m_gc);
         if (m_pixmap != None && !m_shown)
             XFreePixmap(m_display, m_pixmap);
         XSync(m_display, False);
-        XSetErrorHandler(m_previousHandler);
         XCloseDisplay(m_display);
     }
 
     bool Add(int top, const QImage &given) override
     {
-        if (m_shown || given.isNull())
+        if (m_shown || given.isNull() || given.width() != m_picture.width())
             return false;
+        if (given.format() != QImage::Format_RGB32 && given.format() != QImage::Format_ARGB32)
+            return false;
+        if (m_shared) {
+            for (int first = 0; first < given.height(); first += m_shared->Rows()) {
+                const int rows = std::min(m_shared->Rows(), given.height() - first);
+                XImage *image = m_shared->Next();
+                for (int r = 0; r < rows; ++r)
+                    std::memcpy(image->data + qsizetype(image->bytes_per_line) * r,
+                                given.constScanLine(first + r), std::size_t(given.width()) * 4);
+                PutParts(top + first, rows, [&](int x, int y, const QRect &part) {
+                    XShmPutImage(m_display, m_pixmap, m_gc, image, x, y, part.x(), part.y(),
+                                 unsigned(part.width()), unsigned(part.height()), False);
+                });
+            }
+            // The server starts on them while the next strip is made.
+            XFlush(m_display);
+            return true;
+        }
         QImage strip = given;
         unsigned int pad = 32;
         if (m_depth == 16) {
             strip = strip.convertToFormat(QImage::Format_RGB16);
             pad = 16;
-        } else if (strip.format() != QImage::Format_RGB32 && strip.format() != QImage::Format_ARGB32) {
-            return false;
         }
-        XImage *image = XCreateImage(m_display, m_visual, m_depth, ZPixmap, 0,
+        XImage *image = XCreateImage(m_display, m_visual, unsigned(m_depth), ZPixmap, 0,
                                      // Only read: the pixels belong to the caller.
                                      reinterpret_cast<char *>(const_cast<uchar *>(strip.constBits())),
-                                     strip.width(), strip.height(), pad, strip.bytesPerLine());
+                                     unsigned(strip.width()), unsigned(strip.height()), int(pad),
+                                     int(strip.bytesPerLine()));
         if (!image)
             return false;
         image->byte_order = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? LSBFirst : MSBFirst;
-        for (const QRect &monitor : m_monitors) {
-            const QPoint origin = monitor.topLeft()
-                                  + QPoint((monitor.width() - m_picture.width()) / 2,
-                                           (monitor.height() - m_picture.height()) / 2);
-            const QRect part = QRect(origin + QPoint(0, top), strip.size()).intersected(monitor);
-            if (part.isEmpty())
-                continue;
-            XPutImage(m_display, m_pixmap, m_gc, image, part.x() - origin.x(),
-                      part.y() - origin.y() - top, part.x(), part.y(), unsigned(part.width()),
-                      unsigned(part.height()));
-        }
+        PutParts(top, strip.height(), [&](int x, int y, const QRect &part) {
+            XPutImage(m_display, m_pixmap, m_gc, image, x, y, part.x(), part.y(),
+                      unsigned(part.width()), unsigned(part.height()));
+        });
         image->data = nullptr; // the strip owns the pixels
         XDestroyImage(image);
         return true;
@@ -157,10 +166,8 @@ public:
 private:
     X11Strips(Display *display, QSize picture)
         : m_display(display),
-          m_previousHandler(XSetErrorHandler(CountError)),
           m_picture(picture)
     {
-        g_xErrors = 0;
         const int screen = DefaultScreen(display);
         m_root = RootWindow(display, screen);
         m_width = DisplayWidth(display, screen);
@@ -193,10 +200,30 @@ private:
             XSetForeground(m_display, m_gc, m_black);
             XFillRectangle(m_display, m_pixmap, m_gc, 0, 0, unsigned(m_width), unsigned(m_height));
         }
+        if (m_depth != 16 && !m_picture.isEmpty())
+            m_shared = X11SharedImages::Create(m_display, m_visual, m_depth, m_picture.width(),
+                                               SharedRows);
+        qCDebug(lcDesktop) << "x11: strips through shared memory:" << bool(m_shared);
     }
 
+    // Rows [top, top + rows) of the picture on every monitor: `put(x, y, part)` copies the
+    // pixels at x, y of those rows to `part` of the pixmap.
+    template<typename Put>
+    void PutParts(int top, int rows, Put put)
+    {
+        for (const QRect &monitor : m_monitors) {
+            const QPoint origin = monitor.topLeft()
+                                  + QPoint((monitor.width() - m_picture.width()) / 2,
+                                           (monitor.height() - m_picture.height()) / 2);
+            const QRect part = QRect(origin.x(), origin.y() + top, m_picture.width(), rows)
+                                   .intersected(monitor);
+            if (!part.isEmpty())
+                put(part.x() - origin.x(), part.y() - origin.y() - top, part);
+        }
+    }
+
+    X11ErrorCounter m_errors;
     Display *m_display;
-    XErrorHandler m_previousHandler;
     QSize m_picture;
     Window m_root = None;
     int m_width = 0, m_height = 0, m_depth = 0;
@@ -205,6 +232,7 @@ private:
     QList<QRect> m_monitors;
     Pixmap m_pixmap = None;
     GC m_gc = nullptr;
+    std::unique_ptr<X11SharedImages> m_shared;
     bool m_shown = false;
 };
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6svg6
-    libx11-dev libxrandr-dev
+    libx11-dev libxrandr-dev libxext-dev
     liblhasa-dev libjpeg-dev
     # run: a Japanese font, the desktop helpers the wallpaper backends talk to
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
