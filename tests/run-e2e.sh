@@ -4,6 +4,8 @@
 # after a program exits stays) on a free display with the trayer tray host, in a sandbox
 # profile. On failure a screenshot of the whole screen is saved next to the test's output.
 # Usage: run-e2e.sh OUTPUT_DIR COMMAND [ARGS...]
+# VORELT_E2E_SCREEN sets the screen (default 1280x1024x24); VORELT_E2E_XVFB_ARGS adds options
+# of Xvfb's own (as "-extension MIT-SHM", a server that shares no memory).
 set -u
 out=$1; shift
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +19,8 @@ done
 # the same moment never end up sharing one server.
 displayfile=$out/display
 rm -f "$displayfile"
-Xvfb -displayfd 3 -screen 0 ${VORELT_E2E_SCREEN:-1280x1024x24} -noreset -nolisten tcp \
+# shellcheck disable=SC2086 # the extra options are words of their own
+Xvfb -displayfd 3 -screen 0 ${VORELT_E2E_SCREEN:-1280x1024x24} -noreset -nolisten tcp ${VORELT_E2E_XVFB_ARGS:-} \
     3>"$displayfile" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 trayer_pid=

@@ -158,6 +158,10 @@ private Q_SLOTS:
         qputenv("VORELT_DESKTOP_BACKEND", "x11");
         m_display = XOpenDisplay(nullptr);
         QVERIFY(m_display);
+        // The run on a server without shared memory must really be one.
+        int opcode = 0, event = 0, error = 0;
+        if (qEnvironmentVariable("VORELT_E2E_XVFB_ARGS").contains(QLatin1String("MIT-SHM")))
+            QVERIFY(!XQueryExtension(m_display, "MIT-SHM", &opcode, &event, &error));
         m_state.WorkFolder = testutils::freshFolder(QStringLiteral("work"));
     }
     void cleanupTestCase()
