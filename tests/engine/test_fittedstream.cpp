@@ -162,6 +162,9 @@ private Q_SLOTS:
         QTest::newRow("photo 6000 x 3999, cover 3/8") << QSize(6000, 3999) << "4:2:0" << QSize(1920, 1080) << "cover" << 3 << false;
         QTest::newRow("panorama cover 4/8") << QSize(4000, 500) << "4:2:0" << screen << "cover" << 4 << false;
         QTest::newRow("panorama whole 1/8") << QSize(4000, 500) << "4:4:4" << screen << "whole" << 1 << false;
+        // One fitted row, one fitted column.
+        QTest::newRow("panorama to a single row") << QSize(4000, 7) << "4:2:0" << screen << "whole" << 2 << false;
+        QTest::newRow("tower to a single column") << QSize(13, 4000) << "4:4:4" << screen << "whole" << 1 << false;
         QTest::newRow("enlarged, cover, 4:2:0") << QSize(200, 123) << "4:2:0" << screen << "cover" << 8 << false;
         QTest::newRow("enlarged, whole, grey") << QSize(150, 90) << "grey" << screen << "whole" << 8 << false;
         // Fitted but not scaled: a band of the screen's size is copied.
