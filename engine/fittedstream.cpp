@@ -277,9 +277,7 @@ bool FittedJpegStream::Deliver(const StripTaker &take)
             return giveUp();
     }
     s.worker.join();
-    // Every decoded row is at hand now; the last fitted rows need no more.
-    if (!copy && !drawReady())
-        return false;
+    // The last block brought the last rows, and with them the last fitted rows were drawn.
     qCDebug(lcEngine, "%s and handed on %d rows in %.1f ms, %.1f ms of it waiting for rows",
             copy ? "copied" : "drew", height, clock.nsecsElapsed() / 1e6, waited / 1e6);
     return next == height;
