@@ -62,15 +62,17 @@ printf '[Settings]\nFitToScreen=Yes\nProportionalFit=Yes\nFitMode=1\n' >"$XDG_CO
 export VORELT_DESKTOP_BACKEND=x11 QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
-# measure FILE COMMAND...: appends "ms kb" of one run to FILE; the command's output is kept
-# in $work/out.txt.
+# measure FILE COMMAND...: appends "ms kb" of one run to FILE (wall time to a tenth of a
+# millisecond: time's own clock has only hundredths of a second); the command's output is
+# kept in $work/out.txt.
 measure() {
-    local into=$1; shift
+    local into=$1 start end; shift
+    start=$(date +%s%N)
     /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 \
         || { echo "apply-bench: $* failed:" >&2; cat "$work/out.txt" >&2; exit 1; }
-    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; ms = s * 1000 }
-                /Maximum resident set size/ { kb = $2 }
-                END { printf "%d %d\n", ms, kb }' "$work/time.txt" >>"$into"
+    end=$(date +%s%N)
+    awk -F': ' -v ns=$((end - start)) '/Maximum resident set size/ { kb = $2 }
+                END { printf "%.1f %d\n", ns / 1e6, kb }' "$work/time.txt" >>"$into"
 }
 value() { sed -n "s/^$1=//p" "$work/out.txt"; } # a "name=value" line of the last output
 
@@ -113,10 +115,15 @@ for size in "${sizes[@]}"; do
     apply_ms=$(median <"$d/apply_ms")
     floor_ms=$(median <"$d/floor_ms")
     above_kb=$(sort -n "$d/above_kb" | tail -n 1)
+    # Ratios within one round (both commands ran close together), then their median: steadier
+    # than the ratio of medians when the machine's load changes between rounds.
+    paired_process=$(paste -d' ' <(cut -d' ' -f1 "$d/vorelt") <(cut -d' ' -f1 "$d/feh") \
+                     | awk '{ printf "%.4f\n", $1 / $2 }' | median)
+    paired_floor=$(paste -d' ' "$d/apply_ms" "$d/floor_ms" | awk '{ printf "%.4f\n", $1 / $2 }' | median)
     echo "[$size] decode scale $(cat "$d/scale")"
-    echo "  process: vorelt_ms=$vorelt_ms feh_ms=$feh_ms time_ratio=$(ratio "$vorelt_ms" "$feh_ms")"
+    echo "  process: vorelt_ms=$vorelt_ms feh_ms=$feh_ms time_ratio=$(ratio "$vorelt_ms" "$feh_ms") round_ratio_median=$(printf '%.2f' "$paired_process")"
     echo "  peak: vorelt_kb=$vorelt_kb feh_kb=$feh_kb memory_ratio=$(ratio "$vorelt_kb" "$feh_kb") apply_above_start_kb=$above_kb"
-    echo "  in process: apply_ms=$apply_ms floor_ms=$floor_ms floor_ratio=$(ratio "$apply_ms" "$floor_ms")"
+    echo "  in process: apply_ms=$apply_ms floor_ms=$floor_ms floor_ratio=$(ratio "$apply_ms" "$floor_ms") round_ratio_median=$(printf '%.2f' "$paired_floor")"
     # Wall time on a shared machine is noisy; instruction counts repeat exactly.
     if [ "${VORELT_BENCH_CALLGRIND:-1}" != 0 ] && command -v valgrind >/dev/null; then
         feh_ins=$(count "" feh --no-fehbg --bg-fill "$picture")

@@ -159,6 +159,8 @@ public:
         if (oldSetroot != None && oldSetroot == oldRoot)
             XKillClient(m_display, oldSetroot);
         XSetCloseDownMode(m_display, RetainPermanent);
+        // The server repaints the root window while the caller finishes its own work.
+        XFlush(m_display);
         m_shown = true;
         return true;
     }
