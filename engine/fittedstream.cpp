@@ -110,6 +110,7 @@ void FittedJpegStream::Decode(JpegBandDecoder &jpeg)
     QElapsedTimer clock;
     clock.start();
     qint64 waited = 0;
+    bool stopped = false;
     for (int top = 0; top < total;) {
         int block = 0;
         {
@@ -117,7 +118,8 @@ void FittedJpegStream::Decode(JpegBandDecoder &jpeg)
             const qint64 before = clock.nsecsElapsed();
             s.changed.wait(lock, [&s] { return s.stop || !s.free.empty(); });
             waited += clock.nsecsElapsed() - before;
-            if (s.stop)
+            stopped = s.stop;
+            if (stopped)
                 break;
             block = s.free.front();
             s.free.pop_front();
@@ -137,7 +139,7 @@ void FittedJpegStream::Decode(JpegBandDecoder &jpeg)
         top += count;
     }
     // Stopped from outside: nothing is delivered any more.
-    const bool complete = !s.stop && jpeg.FinishBand();
+    const bool complete = !stopped && jpeg.FinishBand();
     qCDebug(lcEngine, "decoded %d rows in %.1f ms, %.1f ms of it waiting for the drawing", total,
             clock.nsecsElapsed() / 1e6, waited / 1e6);
     end(complete);
