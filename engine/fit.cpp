@@ -76,8 +76,3 @@ QImage DrawFit(const QImage &picture, const QRectF &source, QSize destination)
     painter.end();
     return fitted;
 }
-
-QImage FitPictureToScreen(const QImage &picture, QSize screen)
-{
-    return DrawFit(picture, ComputeFitFromSettings(picture.size(), screen));
-}

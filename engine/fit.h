@@ -26,6 +26,3 @@ FitResult ComputeFitFromSettings(QSize picture, QSize screen);
 QImage DrawFit(const QImage &picture, const FitResult &fit);
 // The same for a source band in the picture's own (possibly fractional) pixels.
 QImage DrawFit(const QImage &picture, const QRectF &source, QSize destination);
-
-// Reads "ProportionalFit" and "FitMode" and draws the fitted picture (one smooth scaling).
-QImage FitPictureToScreen(const QImage &picture, QSize screen);
