@@ -117,14 +117,14 @@ std::unique_ptr<DesktopService> DesktopService::ForSession()
     return std::make_unique<DesktopService>(DetectDesktop().kind, std::make_unique<DesktopRunner>());
 }
 
-bool DesktopService::SetDeskWallpaper(const QString &file, const QImage &picture)
+bool DesktopService::SetDeskWallpaper(const QString &file)
 {
     if (!RecordWallpaper(file)) {
         qCWarning(lcDesktop) << "could not record the wallpaper in" << WinIniPath()
                              << "- the desktop is left as it was";
         return false;
     }
-    ShowDeskWallpaper(file, picture);
+    ShowDeskWallpaper(file);
     return true;
 }
 

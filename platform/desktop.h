@@ -106,7 +106,7 @@ public:
     // Makes `file` (or " " for none) the desktop wallpaper: records it (RecordWallpaper),
     // then shows it on the running desktop. False, with the desktop left as it was, when it
     // could not be recorded; a failing desktop is only logged.
-    bool SetDeskWallpaper(const QString &file, const QImage &picture = QImage());
+    bool SetDeskWallpaper(const QString &file);
     // Only the second half: shows `file` on the running desktop without recording it.
     void ShowDeskWallpaper(const QString &file, const QImage &picture = QImage());
     // The same for a picture whose rows went to `strips` (from StartStrips) as it was made.
