@@ -157,7 +157,8 @@ bool FittedJpegStream::Deliver(const StripTaker &take)
     const bool copy = source.size() == QSizeF(m_size) && source.x() == std::floor(source.x())
                       && source.y() == std::floor(source.y());
     const double perRow = source.height() / height;
-    // The decoded rows [NeedFrom(j), NeedUntil(j)) cover fitted rows j-1 and j.
+    // Fitted row j is drawn from decoded rows needFrom(j) up to (not including)
+    // needUntil(j + 1), smooth-scaling neighbours and Slack included.
     const auto needFrom = [&](int j) {
         return std::clamp(int(std::floor(source.y() + j * perRow)) - Slack, 0, bandRows);
     };
