@@ -15,6 +15,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 rounds=${2:-11}
 bench=$build/bin/vorelt-bench
+. "$top/bench/timing.sh"
 for cmd in Xvfb feh convert shuf /usr/bin/time; do
     command -v "$cmd" >/dev/null || { echo "apply-bench: $cmd is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
 done
@@ -67,10 +68,10 @@ unset DBUS_SESSION_BUS_ADDRESS
 # kept in $work/out.txt.
 measure() {
     local into=$1 start end; shift
-    start=$(date +%s%N)
+    start=$(now_ns)
     /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/out.txt" 2>&1 \
         || { echo "apply-bench: $* failed:" >&2; cat "$work/out.txt" >&2; exit 1; }
-    end=$(date +%s%N)
+    end=$(now_ns)
     awk -F': ' -v ns=$((end - start)) '/Maximum resident set size/ { kb = $2 }
                 END { printf "%.1f %d\n", ns / 1e6, kb }' "$work/time.txt" >>"$into"
 }
@@ -94,8 +95,6 @@ for _ in $(seq 1 "$rounds"); do
     while read -r size name; do run "$size" "$name"; done <"$work/order"
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 count() { # instructions of a command; with function names (blank-separated), only inside them
     local toggle=() name -
     set -f # the names are patterns for valgrind, not for the shell
