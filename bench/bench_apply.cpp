@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -13,22 +11,6 @@
 #include "platform/paths.h"
 
 namespace {
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when missing.
-long StatusKb(const char *name)
-{
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return 0;
-    char line[256];
-    long kb = 0;
-    const std::size_t length = std::strlen(name);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
-            kb = std::atol(line + length + 1);
-    std::fclose(status);
-    return kb;
-}
 
 // Starts the peak resident size afresh at the current size, so the peak measured afterwards
 // belongs to the apply alone and not to the start-up.
@@ -63,12 +45,12 @@ int Apply(const QStringList &args)
     WallpaperEngine engine(state, listener);
     const QString path = QFileInfo(args.first()).absoluteFilePath();
     ResetPeakMemory();
-    const long startKb = StatusKb("VmRSS");
+    const long startKb = ProcStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
     engine.ApplyWallpaper(path);
     const double ms = timer.nsecsElapsed() / 1e6;
-    const long peakKb = StatusKb("VmHWM");
+    const long peakKb = ProcStatusKb("VmHWM");
     std::printf("backend=%s\n", qPrintable(platform::DesktopKindName(platform::DetectDesktop().kind)));
     std::printf("shown=%s\n", listener.caption.isEmpty() ? "no" : "yes");
     std::printf("start_kb=%ld\npeak_kb=%ld\npeak_above_start_kb=%ld\n", startKb, peakKb,

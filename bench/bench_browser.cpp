@@ -34,18 +34,6 @@ public:
     void HideMainWindow() override {}
 };
 
-// Resident memory in kB (Linux).
-long ResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 template<typename Condition>
 void WaitFor(Condition done)
 {
@@ -73,7 +61,7 @@ int BrowserOpen(const QStringList &args)
     host.state.SetFolder = platform::WithTrailingSlash(args[0]);
     host.state.SetPatterns = QStringLiteral("*.jpg *.bmp *.gif");
     host.state.WorkFolder = platform::WorkFolder();
-    const long emptyKb = ResidentKb();
+    const long emptyKb = ProcStatusKb("VmRSS");
 
     QElapsedTimer clock;
     clock.start();
@@ -84,7 +72,7 @@ int BrowserOpen(const QStringList &args)
     WaitFor([&] { return !host.state.ThumbnailsLoading; });
     const double firstMs = clock.nsecsElapsed() / 1e6;
     const int firstLoaded = Loaded(*window);
-    const long firstKb = ResidentKb();
+    const long firstKb = ProcStatusKb("VmRSS");
 
     // Page by page to the end, each page loaded before the next.
     QElapsedTimer scrolling;
@@ -95,7 +83,7 @@ int BrowserOpen(const QStringList &args)
     }
     const double scrollMs = scrolling.nsecsElapsed() / 1e6;
     const int allLoaded = Loaded(*window);
-    const long allKb = ResidentKb();
+    const long allKb = ProcStatusKb("VmRSS");
     std::printf("pictures=%d\ncache=%s\nlist_ms=%.1f\nfirst_screen_thumbs=%d\nfirst_screen_ms=%.1f\n",
                 window->ThumbnailCount(), window->ckSaveThumbnail->isChecked() ? "on" : "off",
                 listMs, firstLoaded, firstMs);

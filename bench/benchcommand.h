@@ -29,3 +29,6 @@ struct BenchRegistration
         BenchCommands()[name] = {std::move(command), gui == BenchGui::Needed};
     }
 };
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when missing.
+long ProcStatusKb(const char *name);

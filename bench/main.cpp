@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -10,6 +12,21 @@ std::map<std::string, BenchEntry> &BenchCommands()
 {
     static std::map<std::string, BenchEntry> commands;
     return commands;
+}
+
+long ProcStatusKb(const char *name)
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+            kb = std::atol(line + length + 1);
+    std::fclose(status);
+    return kb;
 }
 
 int main(int argc, char *argv[])
