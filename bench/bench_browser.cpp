@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QCoreApplication>
 #include <QThread>
