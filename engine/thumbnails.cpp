@@ -69,8 +69,14 @@ bool UsableCacheFile(const QString &path)
     return info.isFile() && info.size() > 0;
 }
 
-// The thumbnail of a picture file: the whole picture drawn onto 80 x 60.
-QImage DecodeThumbnail(const QString &path)
+} // namespace
+
+QString ThumbnailCachePath(const QString &picturePath)
+{
+    return StripExtension(picturePath) + CacheSuffix;
+}
+
+QImage MakeThumbnail(const QString &path)
 {
     WallpaperPicture picture;
     if (!picture.Open(path))
@@ -88,21 +94,9 @@ QImage DecodeThumbnail(const QString &path)
     return image;
 }
 
-} // namespace
-
-QString ThumbnailCachePath(const QString &picturePath)
-{
-    return StripExtension(picturePath) + CacheSuffix;
-}
-
-QImage MakeThumbnail(const QString &source)
-{
-    return DecodeThumbnail(source);
-}
-
 QImage ReadThumbnailCache(const QString &path)
 {
-    return UsableCacheFile(path) ? DecodeThumbnail(path) : QImage();
+    return UsableCacheFile(path) ? MakeThumbnail(path) : QImage();
 }
 
 bool WriteThumbnailCache(const QImage &thumbnail, const QString &path)
@@ -126,7 +120,7 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     const CacheFileGuard guard(cache);
     if (request.cacheOn) {
         if (UsableCacheFile(cache))
-            return DecodeThumbnail(cache);
+            return MakeThumbnail(cache);
     } else if (QFileInfo::exists(cache)) {
         QFile::remove(cache);
     }
