@@ -101,8 +101,6 @@ public:
     // The desktop detected from this session, with the real programs and bus.
     static std::unique_ptr<DesktopService> ForSession();
 
-    DesktopKind Kind() const { return m_kind; }
-
     // Makes `file` (or " " for none) the desktop wallpaper: records it (RecordWallpaper),
     // then shows it on the running desktop. False, with the desktop left as it was, when it
     // could not be recorded; a failing desktop is only logged.

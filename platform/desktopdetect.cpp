@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/desktopbackends.h"
+#include "platform/patternmatch.h"
 
 namespace platform {
 
@@ -26,53 +27,40 @@ constexpr std::array<KindName, 9> KindNames{{
     {DesktopKind::Sway, "sway"},
 }};
 
-// Names a session puts into XDG_CURRENT_DESKTOP or DESKTOP_SESSION. A trailing "*" matches
-// any rest ("plasma*": plasma, plasmawayland); Cinnamon's names vary ("X-Cinnamon",
+// Names a session puts into XDG_CURRENT_DESKTOP or DESKTOP_SESSION, as file patterns: "*"
+// matches any rest ("plasma*": plasma, plasmawayland); Cinnamon's names vary ("X-Cinnamon",
 // "cinnamon2d") and are matched anywhere.
 struct SessionName
 {
-    const char *pattern;
+    const char16_t *pattern;
     DesktopKind kind;
 };
 constexpr std::array<SessionName, 17> SessionNames{{
-    {"*cinnamon*", DesktopKind::Cinnamon},
-    {"mate", DesktopKind::Mate},
-    {"kde", DesktopKind::Plasma},
-    {"plasma*", DesktopKind::Plasma},
-    {"xfce", DesktopKind::Xfce},
-    {"lxqt", DesktopKind::Lxqt},
-    {"gnome", DesktopKind::Gnome},
-    {"gnome-classic", DesktopKind::Gnome},
-    {"gnome-flashback", DesktopKind::Gnome},
-    {"budgie", DesktopKind::Gnome},
-    {"unity*", DesktopKind::Gnome},
-    {"ubuntu", DesktopKind::Gnome},
-    {"sway", DesktopKind::Sway},
-    {"wlroots", DesktopKind::Sway},
-    {"river", DesktopKind::Sway},
-    {"labwc", DesktopKind::Sway},
-    {"wayfire", DesktopKind::Sway},
+    {u"*cinnamon*", DesktopKind::Cinnamon},
+    {u"mate", DesktopKind::Mate},
+    {u"kde", DesktopKind::Plasma},
+    {u"plasma*", DesktopKind::Plasma},
+    {u"xfce", DesktopKind::Xfce},
+    {u"lxqt", DesktopKind::Lxqt},
+    {u"gnome", DesktopKind::Gnome},
+    {u"gnome-classic", DesktopKind::Gnome},
+    {u"gnome-flashback", DesktopKind::Gnome},
+    {u"budgie", DesktopKind::Gnome},
+    {u"unity*", DesktopKind::Gnome},
+    {u"ubuntu", DesktopKind::Gnome},
+    {u"sway", DesktopKind::Sway},
+    {u"wlroots", DesktopKind::Sway},
+    {u"river", DesktopKind::Sway},
+    {u"labwc", DesktopKind::Sway},
+    {u"wayfire", DesktopKind::Sway},
 }};
-
-bool SessionNameMatches(const QString &name, const char *pattern)
-{
-    QString text = QString::fromLatin1(pattern);
-    const bool anyStart = text.startsWith(QLatin1Char('*'));
-    const bool anyEnd = text.endsWith(QLatin1Char('*'));
-    text.remove(QLatin1Char('*'));
-    if (anyStart && anyEnd)
-        return name.contains(text);
-    if (anyEnd)
-        return name.startsWith(text);
-    return name == text;
-}
 
 std::optional<DesktopKind> KindFromSessionNames(const QString &names)
 {
     // XDG_CURRENT_DESKTOP is a ":"-separated list, most specific first.
     for (const QString &name : names.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         for (const SessionName &known : SessionNames) {
-            if (SessionNameMatches(name, known.pattern))
+            if (MatchFilePattern(known.pattern, name))
                 return known.kind;
         }
     }

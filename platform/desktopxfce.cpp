@@ -23,17 +23,12 @@ public:
                                        {QStringLiteral("-c"), Channel, QStringLiteral("-l")});
         if (!list.finished || list.exitCode != 0)
             return false;
-        QStringList properties;
-        for (const QByteArray &line : list.standardOutput.split('\n')) {
-            const QString property = QString::fromUtf8(line).trimmed();
-            if (!property.isEmpty())
-                properties.append(property);
-        }
         const bool none = file == QLatin1String(" ");
         // image-style: 0 none, 1 centred.
         const QString style = none ? QStringLiteral("0") : QStringLiteral("1");
         bool any = false;
-        for (const QString &property : std::as_const(properties)) {
+        for (const QByteArray &line : list.standardOutput.split('\n')) {
+            const QString property = QString::fromUtf8(line).trimmed();
             if (!property.endsWith(QLatin1String("/last-image")))
                 continue;
             const QString folder = property.chopped(int(qstrlen("last-image")));

@@ -28,9 +28,14 @@ QByteArray ReadProfile()
 
 } // namespace
 
+bool CanRecordWallpaper(QStringView file)
+{
+    return !file.contains(QLatin1Char('\n')) && !file.contains(QLatin1Char('\r'));
+}
+
 bool RecordWallpaper(const QString &file)
 {
-    if (file.contains(QLatin1Char('\n')) || file.contains(QLatin1Char('\r')))
+    if (!CanRecordWallpaper(file))
         return false;
     const QByteArray text = ReadProfile();
     QList<QByteArray> lines = text.split('\n');

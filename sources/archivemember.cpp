@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "sources/archivelibrary.h"
 #include "sources/logging.h"
+#include "unlha32/unlha32.h"
 
 Q_LOGGING_CATEGORY(lcSources, "vorelt.sources", QtCriticalMsg)
 
@@ -71,7 +72,7 @@ void RemoveLeftovers(const QString &workFolder)
         QDir(dir.filePath(name)).removeRecursively();
     const QStringList files = dir.entryList(
         {QLatin1String(platform::TemporaryPrefix) + QStringLiteral("*.tmp"),
-         QStringLiteral(".unlha-*.tmp")},
+         QLatin1String(UNLHA32_TEMPORARY_PREFIX) + QStringLiteral("*.tmp")},
         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : files) {
         qCDebug(lcSources) << "removing a leftover" << name;

@@ -14,6 +14,7 @@
 
 #include "core/messages.h"
 #include "platform/patternmatch.h"
+#include "platform/winini.h"
 #include "sources/archivelibrary.h"
 #include "sources/logging.h"
 #include "unlha32/unlha32.h"
@@ -31,11 +32,6 @@ std::uint64_t FileTimeFrom(const struct timespec &time)
         return 0;
     return static_cast<std::uint64_t>(seconds) * 10000000ULL
            + static_cast<std::uint64_t>(time.tv_nsec / 100);
-}
-
-bool HasLineBreak(const QString &name)
-{
-    return name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'));
 }
 
 QStringList SplitPatterns(const QString &patterns)
@@ -69,11 +65,12 @@ void ListFolder(SharedState &state)
         if (rawName[0] == '.' || entry->d_type == DT_DIR)
             continue;
         const QUtf8StringView rawView(rawName, qsizetype(std::strlen(rawName)));
-        // A name that is not valid UTF-8 could not be opened again by its decoded name, one
-        // with a line break could not be recorded as the wallpaper.
-        if (!rawView.isValidUtf8() || std::strpbrk(rawName, "\r\n"))
+        // A name that is not valid UTF-8 could not be opened again by its decoded name.
+        if (!rawView.isValidUtf8())
             continue;
         QString name = rawView.toString();
+        if (!platform::CanRecordWallpaper(name))
+            continue;
         std::vector<std::size_t> matching;
         for (qsizetype p = 0; p < patterns.size(); ++p) {
             if (!patterns[p].isEmpty() && platform::MatchFilePattern(patterns[p], name))
@@ -125,7 +122,7 @@ void ListArchive(SharedState &state, MessageSink &messages)
     int result = library.FindFirst(archive, state.SetPatterns, record);
     while ((result & 0xFFFF) == 0) {
         QString name = record.Name().left(MaxMemberNameLength);
-        if (HasLineBreak(name)) {
+        if (!platform::CanRecordWallpaper(name)) {
             qCDebug(lcSources) << "left out a member name with a line break";
             result = library.FindNext(archive, record);
             continue;

@@ -42,7 +42,7 @@ std::string TemporaryName()
 {
     static std::mt19937 random{std::random_device{}()};
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, ".unlha-%08x.tmp", unsigned(random()));
+    std::snprintf(buffer, sizeof buffer, UNLHA32_TEMPORARY_PREFIX "%08x.tmp", unsigned(random()));
     return buffer;
 }
 

@@ -6,14 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
 #include <lhasa.h>
 }
 
+#include "platform/regularfile.h"
 #include "unlha32/crc16.h"
 #include "unlha32/membername.h"
 #include "unlha32/unlha32.h"
@@ -174,18 +173,12 @@ std::unique_ptr<LhaReader> LhaReader::OpenFile(const char *path)
 {
     if (!path || !*path)
         return nullptr;
-    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::uint64_t size = 0;
+    const int fd = platform::OpenRegularFile(path, &size);
     if (fd < 0)
         return nullptr;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
     auto source = std::make_unique<FileSource>(fd);
-    source->size = std::uint64_t(st.st_size);
+    source->size = size;
     std::unique_ptr<LhaReader> reader(new LhaReader(std::move(source)));
     return reader->m_reader ? std::move(reader) : nullptr;
 }

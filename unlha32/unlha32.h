@@ -26,6 +26,10 @@ extern "C" {
 // could otherwise expand into gigabytes on disk.
 #define UNLHA32_MEMBER_LIMIT (512ULL * 1024 * 1024)
 
+// While a member is extracted its data sits in a hidden temporary file of the target folder,
+// named with this prefix, 8 hex digits and ".tmp"; it gets the member's name once it is whole.
+#define UNLHA32_TEMPORARY_PREFIX ".unlha-"
+
 // Results other than 0. FindFirst/FindNext return -1 when no (further) member matches.
 enum {
     UNLHA32_ERROR_NOT_FOUND = -1,

@@ -48,7 +48,7 @@ void CheckAndClearTarget(const std::set<std::string> &memberNames)
     for (const std::string &name : Entries(g_target)) {
         const std::string path = g_target + name;
         struct stat st{};
-        const bool leftover = name.rfind(".unlha-", 0) == 0 && memberNames.count(name) == 0;
+        const bool leftover = name.rfind(UNLHA32_TEMPORARY_PREFIX, 0) == 0 && memberNames.count(name) == 0;
         if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || leftover) {
             std::fprintf(stderr, "unexpected entry in the target folder: %s\n", name.c_str());
             std::abort();
