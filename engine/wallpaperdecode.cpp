@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -12,6 +10,7 @@
 
 #include "engine/jpegband.h"
 #include "engine/logging.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -176,15 +175,9 @@ WallpaperPicture::~WallpaperPicture() = default;
 
 bool WallpaperPicture::Open(const QString &path)
 {
-    // Without O_NONBLOCK, opening a FIFO waits until someone writes to it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info{};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int fd = platform::OpenRegularFile(QFile::encodeName(path).constData());
+    if (fd < 0) {
         qCDebug(lcEngine) << "not a regular file:" << path;
-        ::close(fd);
         return false;
     }
     auto file = std::make_unique<QFile>();
