@@ -37,7 +37,7 @@
 #include "ui/main/systray.h"
 #include "ui/forms/form.h"
 #include "ui/settings/frmsettings.h"
-#include "ui/settings/optiongroup.h"
+#include "ui/forms/optiongroup.h"
 
 namespace {
 

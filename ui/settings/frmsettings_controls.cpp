@@ -11,7 +11,7 @@
 
 #include "ui/forms/form.h"
 #include "ui/settings/fitpreview.h"
-#include "ui/settings/optiongroup.h"
+#include "ui/forms/optiongroup.h"
 #include "ui/settings/frmsettings.h"
 
 namespace {

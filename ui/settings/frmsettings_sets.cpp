@@ -18,7 +18,7 @@
 #include "ui/seteditor/folderlists.h"
 #include "ui/seteditor/frmsetfile.h"
 #include "ui/settings/frmsettings.h"
-#include "ui/settings/questionbox.h"
+#include "ui/forms/questionbox.h"
 
 void frmSettings::SelectSet(int index)
 {
