@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 #include "platform/twips.h"
 
@@ -45,6 +46,16 @@ template<typename W>
 W *Place(W *control, double left, double top, double width, double height)
 {
     PlaceWidget(control, left, top, width, height);
+    return control;
+}
+
+// A control of the kind that takes a caption (button, check box, option button), with its tip.
+template<typename W>
+W *Make(QWidget *parent, const QString &text, const QString &toolTip)
+{
+    auto *control = new W(text, parent);
+    if (!toolTip.isEmpty())
+        control->setToolTip(toolTip);
     return control;
 }
 
