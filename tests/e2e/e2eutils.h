@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include <QColor>
@@ -86,20 +87,37 @@ inline QString windowName(const QString &id)
         .trimmed();
 }
 
-// Waits until a visible program window satisfies `match`.
-template<typename Match>
-std::optional<ProgramWindow> waitForWindow(Match match, int timeoutMs = 5000)
+// Asks `done` every `pollMs` until it holds or `timeoutMs` have passed (at least once).
+template<typename Done>
+bool waitUntil(Done done, int timeoutMs, int pollMs = 50)
 {
     QElapsedTimer clock;
     clock.start();
     do {
-        for (const ProgramWindow &window : programWindows()) {
-            if (match(window))
-                return window;
-        }
-        QThread::msleep(50);
+        if (done())
+            return true;
+        QThread::msleep(pollMs);
     } while (clock.elapsed() < timeoutMs);
-    return std::nullopt;
+    return false;
+}
+
+// Waits until a visible program window satisfies `match`.
+template<typename Match>
+std::optional<ProgramWindow> waitForWindow(Match match, int timeoutMs = 5000)
+{
+    std::optional<ProgramWindow> found;
+    waitUntil(
+        [&] {
+            for (const ProgramWindow &window : programWindows()) {
+                if (match(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 // The tray icon: the program's small window, embedded in the tray host at the top right.
@@ -145,43 +163,25 @@ QColor screenCenterColour();
 // Waits until the middle of the screen shows `colour` (the wallpaper is centred there).
 inline bool waitForCenterColour(const QColor &colour, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (screenCenterColour().rgb() == colour.rgb())
-            return true;
-        QThread::msleep(100);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return waitUntil([&] { return screenCenterColour().rgb() == colour.rgb(); }, timeoutMs, 100);
 }
 
 // Waits until the profile records `name` as the wallpaper ("" for none).
 inline bool waitForWallpaper(const QString &name, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (ReadCurrentWallpaper() == name)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return waitUntil([&] { return ReadCurrentWallpaper() == name; }, timeoutMs);
 }
 
 // Waits until the window `id` is no longer shown.
 inline bool waitGone(const QString &id, int timeoutMs = 3000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        bool present = false;
-        for (const ProgramWindow &w : programWindows())
-            present = present || w.id == id;
-        if (!present)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return waitUntil(
+        [&] {
+            const QList<ProgramWindow> windows = programWindows();
+            return std::none_of(windows.begin(), windows.end(),
+                                [&](const ProgramWindow &w) { return w.id == id; });
+        },
+        timeoutMs);
 }
 
 // A 240 x 180 BMP picture of one colour; its path.

@@ -87,14 +87,7 @@ int count(const std::function<bool(const ProgramWindow &)> &match)
 // Waits until the running program listens, so a request reaches it rather than a new start.
 bool waitForListening(int timeoutMs = 8000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (QFile::exists(platform::InstanceSocketPath()))
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return e2e::waitUntil([] { return QFile::exists(platform::InstanceSocketPath()); }, timeoutMs);
 }
 
 // A second X server of the test's own, with no tray host on it.
