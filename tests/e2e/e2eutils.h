@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -13,7 +14,10 @@
 #include <QTest>
 #include <QThread>
 
+#include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "platform/appinfo.h"
+#include "platform/paths.h"
 #include "testutils.h"
 
 // Helpers of the end-to-end tests: they run on the private X server with a tray host that
@@ -136,11 +140,23 @@ inline std::optional<ProgramWindow> waitForWindowNamed(const QString &name, int 
     return waitForWindow([&](const ProgramWindow &w) { return windowName(w.id) == name; }, timeoutMs);
 }
 
+// The main window, known by its title.
+inline std::optional<ProgramWindow> mainWindow(int timeoutMs = 5000)
+{
+    return waitForWindowNamed(platform::ApplicationTitle(), timeoutMs);
+}
+
 inline void mouseClick(QPoint at, int button)
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                     QString::number(at.y()), QStringLiteral("click"),
                                     QString::number(button)});
+}
+
+// Gives `id` the keyboard focus and waits until it has it.
+inline void focusWindow(const QString &id)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
 }
 
 inline void keys(const QStringList &keys)
@@ -182,6 +198,25 @@ inline bool waitGone(const QString &id, int timeoutMs = 3000)
                                 [&](const ProgramWindow &w) { return w.id == id; });
         },
         timeoutMs);
+}
+
+// A profile as on a first start: no settings, no wallpaper recorded.
+inline void clearProfile()
+{
+    testutils::clearStore();
+    QFile::remove(platform::WinIniPath());
+}
+
+// One file set over the BMP pictures of `folder`, current, in `order` (0 random, 1 name,
+// 2 date); "Order" is stored too, so the program starts hidden.
+inline void storeCurrentSet(const QString &folder, const QString &setName, int order)
+{
+    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), setName);
+    testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("*.bmp"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QString::number(order));
+    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+    testutils::writeStore(SectionSettings, QStringLiteral("Order"), QString::number(order));
 }
 
 // A 240 x 180 BMP picture of one colour; its path.
