@@ -37,10 +37,6 @@ void InitForm(QWidget *window);
 // evenly up and down, so its text stays on the line it was meant for, and to the right as far
 // as its parent allows.
 void PlaceWidget(QWidget *control, double left, double top, double width, double height);
-inline void PlaceWidget(QWidget *control, const QRectF &twips)
-{
-    PlaceWidget(control, twips.left(), twips.top(), twips.width(), twips.height());
-}
 
 template<typename W>
 W *Place(W *control, double left, double top, double width, double height)
