@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -12,7 +14,10 @@
 #include <QTest>
 #include <QThread>
 
+#include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "platform/appinfo.h"
+#include "platform/paths.h"
 #include "testutils.h"
 
 // Helpers of the end-to-end tests: they run on the private X server with a tray host that
@@ -86,20 +91,37 @@ inline QString windowName(const QString &id)
         .trimmed();
 }
 
-// Waits until a visible program window satisfies `match`.
-template<typename Match>
-std::optional<ProgramWindow> waitForWindow(Match match, int timeoutMs = 5000)
+// Asks `done` every `pollMs` until it holds or `timeoutMs` have passed (at least once).
+template<typename Done>
+bool waitUntil(Done done, int timeoutMs, int pollMs = 50)
 {
     QElapsedTimer clock;
     clock.start();
     do {
-        for (const ProgramWindow &window : programWindows()) {
-            if (match(window))
-                return window;
-        }
-        QThread::msleep(50);
+        if (done())
+            return true;
+        QThread::msleep(pollMs);
     } while (clock.elapsed() < timeoutMs);
-    return std::nullopt;
+    return false;
+}
+
+// Waits until a visible program window satisfies `match`.
+template<typename Match>
+std::optional<ProgramWindow> waitForWindow(Match match, int timeoutMs = 5000)
+{
+    std::optional<ProgramWindow> found;
+    waitUntil(
+        [&] {
+            for (const ProgramWindow &window : programWindows()) {
+                if (match(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 // The tray icon: the program's small window, embedded in the tray host at the top right.
@@ -118,11 +140,23 @@ inline std::optional<ProgramWindow> waitForWindowNamed(const QString &name, int 
     return waitForWindow([&](const ProgramWindow &w) { return windowName(w.id) == name; }, timeoutMs);
 }
 
+// The main window, known by its title.
+inline std::optional<ProgramWindow> mainWindow(int timeoutMs = 5000)
+{
+    return waitForWindowNamed(platform::ApplicationTitle(), timeoutMs);
+}
+
 inline void mouseClick(QPoint at, int button)
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                     QString::number(at.y()), QStringLiteral("click"),
                                     QString::number(button)});
+}
+
+// Gives `id` the keyboard focus and waits until it has it.
+inline void focusWindow(const QString &id)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
 }
 
 inline void keys(const QStringList &keys)
@@ -145,43 +179,44 @@ QColor screenCenterColour();
 // Waits until the middle of the screen shows `colour` (the wallpaper is centred there).
 inline bool waitForCenterColour(const QColor &colour, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (screenCenterColour().rgb() == colour.rgb())
-            return true;
-        QThread::msleep(100);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return waitUntil([&] { return screenCenterColour().rgb() == colour.rgb(); }, timeoutMs, 100);
 }
 
 // Waits until the profile records `name` as the wallpaper ("" for none).
 inline bool waitForWallpaper(const QString &name, int timeoutMs = 5000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (ReadCurrentWallpaper() == name)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return waitUntil([&] { return ReadCurrentWallpaper() == name; }, timeoutMs);
 }
 
 // Waits until the window `id` is no longer shown.
 inline bool waitGone(const QString &id, int timeoutMs = 3000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        bool present = false;
-        for (const ProgramWindow &w : programWindows())
-            present = present || w.id == id;
-        if (!present)
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return waitUntil(
+        [&] {
+            const QList<ProgramWindow> windows = programWindows();
+            return std::none_of(windows.begin(), windows.end(),
+                                [&](const ProgramWindow &w) { return w.id == id; });
+        },
+        timeoutMs);
+}
+
+// A profile as on a first start: no settings, no wallpaper recorded.
+inline void clearProfile()
+{
+    testutils::clearStore();
+    QFile::remove(platform::WinIniPath());
+}
+
+// One file set over the BMP pictures of `folder`, current, in `order` (0 random, 1 name,
+// 2 date); "Order" is stored too, so the program starts hidden.
+inline void storeCurrentSet(const QString &folder, const QString &setName, int order)
+{
+    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), setName);
+    testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("*.bmp"));
+    testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QString::number(order));
+    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+    testutils::writeStore(SectionSettings, QStringLiteral("Order"), QString::number(order));
 }
 
 // A 240 x 180 BMP picture of one colour; its path.

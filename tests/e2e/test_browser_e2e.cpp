@@ -2,15 +2,12 @@
 // The thumbnail browser of the real program on an X server with a tray host: opened from the
 // tray menu, driven with keys and clicks, the wallpaper read back from the profile and the
 // root window.
-#include <QFile>
 #include <QImage>
 #include <QTest>
 
 #include "core/settings.h"
 #include "e2eutils.h"
 #include "engine/wallpaper.h"
-#include "platform/appinfo.h"
-#include "platform/paths.h"
 #include "testutils.h"
 
 using e2e::ProgramWindow;
@@ -31,12 +28,7 @@ QString storeThirtyPictures()
         image.fill(colourOf(i));
         image.save(folder + QStringLiteral("p%1.bmp").arg(i, 2, 10, QLatin1Char('0')), "BMP");
     }
-    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("一覧"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("*.bmp"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
-    testutils::writeStore(SectionSettings, QStringLiteral("Order"), QStringLiteral("1"));
+    e2e::storeCurrentSet(folder, QStringLiteral("一覧"), 1);
     return folder;
 }
 
@@ -78,8 +70,7 @@ private Q_SLOTS:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Vorelt")); }
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        e2e::clearProfile();
     }
 
     // Full screen: keys move the selection, Enter sets the wallpaper and closes the browser,
@@ -100,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(full.pixelColor(11, 9), QColor(Qt::red));
         e2e::saveShot(full, QStringLiteral("browser-full.png"));
 
-        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), browser->id});
+        e2e::focusWindow(browser->id);
         // Right, Right, Down, Left: 14 thumbnails a row at 1280 pixels, so 2 + 14 - 1 = 15.
         e2e::keys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down"),
                    QStringLiteral("Left"), QStringLiteral("Return")});
@@ -108,7 +99,7 @@ private Q_SLOTS:
         QVERIFY(e2e::waitForCenterColour(colourOf(15)));
         QVERIFY2(e2e::waitGone(browser->id, 5000), "the browser stayed open");
         QThread::msleep(300);
-        QVERIFY(!e2e::waitForWindowNamed(platform::ApplicationTitle(), 500));
+        QVERIFY(!e2e::mainWindow(500));
         QVERIFY(program.running());
     }
 

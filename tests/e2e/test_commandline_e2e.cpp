@@ -11,11 +11,11 @@
 #include "core/settings.h"
 #include "e2eutils.h"
 #include "engine/wallpaper.h"
-#include "platform/appinfo.h"
 #include "platform/instancechannel.h"
 #include "platform/paths.h"
 #include "testutils.h"
 
+using e2e::mainWindow;
 using e2e::makePicture;
 using e2e::ProgramWindow;
 
@@ -31,12 +31,7 @@ void storeRedGreenSet()
     const QString folder = testutils::freshFolder(QStringLiteral("redgreen"));
     makePicture(folder, QStringLiteral("a.bmp"), Red);
     makePicture(folder, QStringLiteral("b.bmp"), Green);
-    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("赤と緑"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("*.bmp"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
-    testutils::writeStore(SectionSettings, QStringLiteral("Order"), QStringLiteral("1"));
+    e2e::storeCurrentSet(folder, QStringLiteral("赤と緑"), 1);
 }
 
 struct Outcome
@@ -71,11 +66,6 @@ Outcome runProgram(const QStringList &arguments, bool withDisplay = true, int ti
     return outcome;
 }
 
-std::optional<ProgramWindow> mainWindow(int timeoutMs = 5000)
-{
-    return e2e::waitForWindowNamed(platform::ApplicationTitle(), timeoutMs);
-}
-
 int count(const std::function<bool(const ProgramWindow &)> &match)
 {
     int n = 0;
@@ -87,14 +77,7 @@ int count(const std::function<bool(const ProgramWindow &)> &match)
 // Waits until the running program listens, so a request reaches it rather than a new start.
 bool waitForListening(int timeoutMs = 8000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (QFile::exists(platform::InstanceSocketPath()))
-            return true;
-        QThread::msleep(50);
-    } while (clock.elapsed() < timeoutMs);
-    return false;
+    return e2e::waitUntil([] { return QFile::exists(platform::InstanceSocketPath()); }, timeoutMs);
 }
 
 // A second X server of the test's own, with no tray host on it.
@@ -146,8 +129,7 @@ private Q_SLOTS:
 
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        e2e::clearProfile();
         storeRedGreenSet();
     }
 
@@ -233,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains(QStringLiteral("受け付けられませんでした")), qPrintable(refused.err));
         QCOMPARE(ReadCurrentWallpaper(), QString());
-        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id});
+        e2e::focusWindow(dialog->id);
         e2e::keys({QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!e2e::waitForWindowNamed(QStringLiteral("その他の設定"), 100), 5000);
         QCOMPARE(runProgram({QStringLiteral("--next")}).status, 0);
@@ -278,7 +260,7 @@ private Q_SLOTS:
         QVERIFY2(window, "without a tray the window never appeared");
         e2e::saveShot(e2e::grabScreen(), QStringLiteral("no-tray.png"));
         // Hidden again with OK (Escape), a second start brings it back.
-        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window->id});
+        e2e::focusWindow(window->id);
         e2e::keys({QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!mainWindow(100), 5000);
         QCOMPARE(runProgram({}).status, 0);

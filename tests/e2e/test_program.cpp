@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The program as a user meets it: started for real on an X server with a tray host.
-#include <QFile>
 #include <QImage>
 #include <QTest>
 
@@ -11,6 +10,7 @@
 #include "platform/paths.h"
 #include "testutils.h"
 
+using e2e::mainWindow;
 using e2e::makePicture;
 using e2e::ProgramWindow;
 
@@ -32,20 +32,8 @@ void storeSetting(const QString &key, const QString &value)
 QString storeFolderSet(const QString &name, int defaultOrder = 0)
 {
     const QString folder = testutils::freshFolder(name);
-    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), name);
-    testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"),
-                          folder + QStringLiteral("*.bmp"));
-    testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"),
-                          QString::number(defaultOrder));
-    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
-    storeSetting(QStringLiteral("Order"), QString::number(defaultOrder));
+    e2e::storeCurrentSet(folder, name, defaultOrder);
     return folder;
-}
-
-std::optional<ProgramWindow> mainWindow(int timeoutMs = 5000)
-{
-    return e2e::waitForWindowNamed(platform::ApplicationTitle(), timeoutMs);
 }
 
 // A visible program window that is neither the icon nor the main window: a menu or dialog.
@@ -76,8 +64,7 @@ private Q_SLOTS:
 
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        e2e::clearProfile();
     }
 
     void firstStartShowsWindowAndIcon()
@@ -305,7 +292,7 @@ private Q_SLOTS:
         QTRY_COMPARE(GetSettingText(SectionSettings, QStringLiteral("FitToScreen")), QStringLiteral("No"));
 
         // Closed, the icon answers again.
-        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog->id});
+        e2e::focusWindow(dialog->id);
         e2e::keys({QStringLiteral("Escape")});
         QVERIFY(e2e::waitGone(dialog->id));
         e2e::mouseClick(icon->center(), 1);

@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "e2eutils.h"
 #include "engine/wallpaper.h"
-#include "platform/appinfo.h"
 #include "platform/paths.h"
 #include "testutils.h"
 #include "unlha32/lhawriter.h"
@@ -54,8 +53,7 @@ private Q_SLOTS:
 
     void addAnArchiveSetThroughTheDialogs()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        e2e::clearProfile();
         // The pictures folder holds one subfolder with an archive of one green picture.
         const QString pictures = platform::WindowsDir();
         QDir(pictures).removeRecursively();
@@ -75,7 +73,7 @@ private Q_SLOTS:
         e2e::mouseClick(icon->center(), 3);
         QThread::msleep(500);
         e2e::keys({QStringLiteral("s")});
-        const auto window = e2e::waitForWindowNamed(platform::ApplicationTitle());
+        const auto window = e2e::mainWindow();
         QVERIFY(window);
         e2e::mouseClick(at(*window, 3120, 1920, 1935, 375), 1);
         const auto settings = e2e::waitForWindowNamed(QStringLiteral("その他の設定"));
@@ -88,7 +86,7 @@ private Q_SLOTS:
         shoot(*editor, QStringLiteral("seteditor-folder.png"));
 
         // The name is selected and has the focus: typing replaces it.
-        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), editor->id});
+        e2e::focusWindow(editor->id);
         e2e::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                                              QStringLiteral("sea archive")});
         // Two tabs reach the folder list; down to the one subfolder, Enter opens it.
@@ -109,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("SetName2")), QStringLiteral("sea archive"));
 
         // Settings closed, the icon changes the wallpaper: the archive's member.
-        e2e::run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), settings->id});
+        e2e::focusWindow(settings->id);
         e2e::keys({QStringLiteral("Escape")});
         QThread::msleep(700);
         e2e::mouseClick(icon->center(), 1);

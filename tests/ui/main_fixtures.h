@@ -3,14 +3,23 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "core/settings.h"
+#include "platform/paths.h"
 #include "testutils.h"
 
 namespace mainfixtures {
+
+// A profile as on a first start: no settings, no wallpaper recorded.
+inline void clearProfile()
+{
+    testutils::clearStore();
+    QFile::remove(platform::WinIniPath());
+}
 
 // A small picture file of one colour.
 inline QString makePicture(const QString &folder, const QString &name, QColor colour = Qt::red)

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The browser's thumbnails on the offscreen platform: the ".TMN" files its switch and its
 // loading leave on disk, stopping the loading, archive sets, closing while loading.
-#include <QAbstractButton>
-#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
@@ -10,9 +8,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include "browser_fixtures.h"
+#include "modalanswers.h"
 #include "sources/archivelibrary.h"
 #include "unlha32/lhawriter.h"
 
@@ -120,22 +118,13 @@ private Q_SLOTS:
         FakeHost host;
         host.useFolder(folder);
         QPointer<frmThumbnail> window = openBrowser(host);
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList buttons;
-        QTimer::singleShot(100, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            text = box->text();
-            icon = box->icon();
-            for (QAbstractButton *button : box->buttons())
-                buttons << button->text();
-            box->button(QMessageBox::Yes)->click();
-        });
+        ModalAnswers answers;
+        answers.answers = {QMessageBox::Yes};
         window->ckSaveThumbnail->click();
-        QCOMPARE(text, "一覧イメージを " + folder + " に保存しますか？");
-        QCOMPARE(icon, QMessageBox::Question);
+        const ModalAnswers::Box box = answers.boxes.value(0);
+        QCOMPARE(box.text, "一覧イメージを " + folder + " に保存しますか？");
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QStringList buttons = box.buttonTexts;
         buttons.sort();
         QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
         QCOMPARE(cacheFiles(folder).size(), 3);

@@ -8,7 +8,6 @@
 
 #include "engine/wallpaper.h"
 #include "main_fixtures.h"
-#include "platform/paths.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/main/frmmain.h"
 
@@ -20,8 +19,7 @@ class TestBrowserMain : public QObject
 private Q_SLOTS:
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        clearProfile();
         storeNotFirstRun();
         const QString folder = testutils::freshFolder(QStringLiteral("pictures"));
         makePicture(folder, QStringLiteral("a.bmp"), Qt::red);

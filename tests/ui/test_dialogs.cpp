@@ -83,8 +83,7 @@ private Q_SLOTS:
 
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        clearProfile();
     }
 
     void standardButtons_data()

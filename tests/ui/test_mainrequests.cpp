@@ -68,8 +68,7 @@ class TestMainRequests : public QObject
 private Q_SLOTS:
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        clearProfile();
     }
 
     void requestActs_data()

@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "platform/appinfo.h"
-#include "platform/paths.h"
 #include "testutils.h"
 #include "main_fixtures.h"
 #include "ui/main/frmmain.h"
@@ -57,8 +56,7 @@ class TestMainTray : public QObject
 private Q_SLOTS:
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        clearProfile();
         storeNotFirstRun();
     }
 

@@ -29,8 +29,7 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void init()
     {
-        testutils::clearStore();
-        QFile::remove(platform::WinIniPath());
+        clearProfile();
     }
 
     void firstRunShowsWindowBottomRightWithDefaults()

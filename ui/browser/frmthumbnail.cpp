@@ -202,8 +202,8 @@ void frmThumbnail::LoadList()
     for (std::size_t i = 0; i < count; ++i) {
         const QString &name = m_state.PictureList[i].name;
         ThumbnailEntry &entry = m_entries[i];
-        entry.caption = EscapeAmpersands(name.left(std::max<qsizetype>(0, name.size() - 4)));
-        entry.tag = name.right(4);
+        entry.caption = EscapeAmpersands(NameWithoutExtension(name));
+        entry.tag = NameExtension(name);
         if (entry.caption == current)
             m_state.SelectedThumbnail = std::ptrdiff_t(i);
     }

@@ -5,8 +5,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -17,6 +15,7 @@
 #include "platform/desktop.h"
 #include "sources/thumbnailcache.h"
 #include "ui/browser/frmthumbnail.h"
+#include "ui/forms/questionbox.h"
 
 namespace {
 
@@ -91,12 +90,8 @@ bool frmThumbnail::AskYesNo(const QString &question)
 {
     if (Ask)
         return Ask(question);
-    QMessageBox box(QMessageBox::Question, platform::ApplicationTitle(), question,
-                    QMessageBox::Yes | QMessageBox::No, this);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return ::AskYesNo(this, platform::ApplicationTitle(), question, QMessageBox::Question,
+                      QMessageBox::Yes);
 }
 
 void frmThumbnail::ckSaveThumbnail_Click()

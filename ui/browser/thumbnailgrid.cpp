@@ -70,16 +70,6 @@ int ThumbnailGrid::ThumbnailAt(QPoint at) const
     return -1;
 }
 
-bool ThumbnailGrid::OnNameLabel(QPoint at) const
-{
-    if (!m_showNames)
-        return false;
-    for (int i = m_first; i < m_end; ++i)
-        if (NameLabelRect(m_grid, m_first, i, m_labelHeight).contains(at))
-            return true;
-    return false;
-}
-
 void ThumbnailGrid::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);

@@ -34,9 +34,8 @@ public:
     int First() const { return m_first; }
     int End() const { return m_end; }
 
-    // The thumbnail under `at` (-1: none) and whether `at` lies on a name label.
+    // The thumbnail under `at` (-1: none).
     int ThumbnailAt(QPoint at) const;
-    bool OnNameLabel(QPoint at) const;
 
 Q_SIGNALS:
     // Buttons as numbers: 1 left, 2 right, 4 middle.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 #include "platform/twips.h"
 
@@ -36,15 +37,21 @@ void InitForm(QWidget *window);
 // evenly up and down, so its text stays on the line it was meant for, and to the right as far
 // as its parent allows.
 void PlaceWidget(QWidget *control, double left, double top, double width, double height);
-inline void PlaceWidget(QWidget *control, const QRectF &twips)
-{
-    PlaceWidget(control, twips.left(), twips.top(), twips.width(), twips.height());
-}
 
 template<typename W>
 W *Place(W *control, double left, double top, double width, double height)
 {
     PlaceWidget(control, left, top, width, height);
+    return control;
+}
+
+// A control of the kind that takes a caption (button, check box, option button), with its tip.
+template<typename W>
+W *Make(QWidget *parent, const QString &text, const QString &toolTip)
+{
+    auto *control = new W(text, parent);
+    if (!toolTip.isEmpty())
+        control->setToolTip(toolTip);
     return control;
 }
 

@@ -31,13 +31,13 @@
 #include "sources/archivemember.h"
 #include "sources/picturelist.h"
 #include "ui/browser/frmthumbnail.h"
+#include "ui/forms/form.h"
+#include "ui/forms/optiongroup.h"
 #include "ui/main/intervalbox.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"
 #include "ui/main/systray.h"
-#include "ui/forms/form.h"
 #include "ui/settings/frmsettings.h"
-#include "ui/settings/optiongroup.h"
 
 namespace {
 

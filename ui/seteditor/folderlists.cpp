@@ -37,19 +37,19 @@ private:
     static int Step(const QStyleOptionViewItem &option) { return option.fontMetrics.height() / 2 + 2; }
 };
 
-QString Normalised(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 QString Join(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 } // namespace
+
+QString NormalisedFolder(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
 
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
@@ -101,7 +101,7 @@ void FolderList::SetRootFinder(std::function<QString(const QString &)> rootFor)
 
 void FolderList::Open(const QString &folder)
 {
-    const QString path = Normalised(folder);
+    const QString path = NormalisedFolder(folder);
     const unsigned generation = ++m_generation;
     ++m_pending;
     RunOffThread(
@@ -125,7 +125,7 @@ void FolderList::Open(const QString &folder)
 void FolderList::Show(const QString &folder, const QStringList &subfolders)
 {
     m_path = folder;
-    QString root = m_rootFor ? Normalised(m_rootFor(folder)) : QStringLiteral("/");
+    QString root = m_rootFor ? NormalisedFolder(m_rootFor(folder)) : QStringLiteral("/");
     if (!(folder == root || folder.startsWith(Join(root, QString()))))
         root = QStringLiteral("/");
 
@@ -187,7 +187,7 @@ FileList::FileList(QWidget *parent) : QListView(parent), m_model(new QStringList
 
 void FileList::SetFolder(const QString &folder)
 {
-    const QString path = Normalised(folder);
+    const QString path = NormalisedFolder(folder);
     if (path == m_folder)
         return;
     m_folder = path;

@@ -22,13 +22,6 @@ namespace {
 constexpr int ListWaitMs = 5000;
 constexpr int OldestUsableLibrary = 97;
 
-QString Normalised(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 } // namespace
 
 const std::array<QString, 3> frmSetFile::FileTypeTags{
@@ -108,7 +101,7 @@ bool frmSetFile::GoToFolder(const QString &folder)
     WaitForLists();
     m_quietFailures = false;
     disconnect(watch);
-    return !failed && !Dir1->IsBusy() && Dir1->Path() == Normalised(folder);
+    return !failed && !Dir1->IsBusy() && Dir1->Path() == NormalisedFolder(folder);
 }
 
 bool frmSetFile::SelectArchive(const QString &name)

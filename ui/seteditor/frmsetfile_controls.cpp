@@ -11,19 +11,8 @@
 #include "ui/seteditor/folderlists.h"
 #include "ui/seteditor/frmsetfile.h"
 
+using form::Make;
 using form::Place;
-
-namespace {
-
-template<typename T>
-T *Make(QWidget *parent, const QString &text, const QString &toolTip)
-{
-    auto *control = new T(text, parent);
-    control->setToolTip(toolTip);
-    return control;
-}
-
-} // namespace
 
 void frmSetFile::CreateControls()
 {

@@ -186,8 +186,6 @@ bool frmSettings::eventFilter(QObject *watched, QEvent *event)
 
 void frmSettings::cmbFileSet_Click(int index)
 {
-    if (m_removingSet)
-        return;
     m_fileSets->ApplyCurrentSet(index, m_state, *m_host, m_messages);
 }
 

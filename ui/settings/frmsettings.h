@@ -101,8 +101,6 @@ private:
     std::function<void(int)> m_selectOrder;
     std::unique_ptr<Host> m_host;
     FileSetModel *m_fileSets;
-    // While a set is removed the combo box moves its selection on its own: not a choice.
-    bool m_removingSet = false;
     // The sample's reference size in twips, taken before the first redraw.
     double m_sampleWidth = 0;
     double m_sampleHeight = 0;

@@ -10,22 +10,11 @@
 #include <QRadioButton>
 
 #include "ui/forms/form.h"
+#include "ui/forms/optiongroup.h"
 #include "ui/settings/fitpreview.h"
-#include "ui/settings/optiongroup.h"
 #include "ui/settings/frmsettings.h"
 
-namespace {
-
-template <typename T>
-T *make(QWidget *parent, const QString &text, const QString &toolTip)
-{
-    auto *control = new T(text, parent);
-    if (!toolTip.isEmpty())
-        control->setToolTip(toolTip);
-    return control;
-}
-
-} // namespace
+using form::Make;
 
 void frmSettings::CreateControls()
 {
@@ -41,17 +30,17 @@ void frmSettings::CreateControls()
     form::PlaceWidget(cmbFileSet, 240, 600, 3975, 300);
     Label1->setBuddy(cmbFileSet);
 
-    btChangeSet[0] = make<QPushButton>(fraFileSet, QStringLiteral("設定(&C)..."),
+    btChangeSet[0] = Make<QPushButton>(fraFileSet, QStringLiteral("設定(&C)..."),
                                        QStringLiteral("現在の壁紙ファイルのセットの設定を変更します"));
     form::PlaceWidget(btChangeSet[0], 240, 1080, 1215, 345);
-    btChangeSet[1] = make<QPushButton>(fraFileSet, QStringLiteral("追加(&A)..."),
+    btChangeSet[1] = Make<QPushButton>(fraFileSet, QStringLiteral("追加(&A)..."),
                                        QStringLiteral("新たに壁紙ファイルのセットを追加します"));
     form::PlaceWidget(btChangeSet[1], 1620, 1080, 1215, 345);
-    btDeleteSet = make<QPushButton>(fraFileSet, QStringLiteral("削除(&D)"),
+    btDeleteSet = Make<QPushButton>(fraFileSet, QStringLiteral("削除(&D)"),
                                     QStringLiteral("現在の壁紙ファイルのセットを削除します"));
     form::PlaceWidget(btDeleteSet, 3000, 1080, 1215, 345);
 
-    ckAutoChangeSet = make<QCheckBox>(
+    ckAutoChangeSet = Make<QCheckBox>(
         fraFileSet, QStringLiteral("起動するたびにセットを変更する(&E)"),
         QStringLiteral("このプログラムが起動するたびに壁紙ファイルのセットを自動的に変更します"));
     form::PlaceWidget(ckAutoChangeSet, 240, 1620, 3735, 255);
@@ -63,13 +52,13 @@ void frmSettings::CreateControls()
     fraTrayClick = new QGroupBox(
         QStringLiteral("タスクバーのトレイアイコンを左クリックした時の動作"), this);
     form::PlaceWidget(fraTrayClick, 180, 2340, 4395, 1755);
-    opImmediate[0] = make<QRadioButton>(fraTrayClick, QStringLiteral("設定画面を表示する(&D)"),
+    opImmediate[0] = Make<QRadioButton>(fraTrayClick, QStringLiteral("設定画面を表示する(&D)"),
                                         QStringLiteral("基本設定の画面を表示します"));
     form::PlaceWidget(opImmediate[0], 240, 300, 2955, 195);
-    opImmediate[1] = make<QRadioButton>(fraTrayClick, QStringLiteral("壁紙を即時変更する(&I)"),
+    opImmediate[1] = Make<QRadioButton>(fraTrayClick, QStringLiteral("壁紙を即時変更する(&I)"),
                                         QStringLiteral("設定された順番に従って壁紙を即時変更します"));
     form::PlaceWidget(opImmediate[1], 240, 600, 3195, 195);
-    opImmediate[2] = make<QRadioButton>(
+    opImmediate[2] = Make<QRadioButton>(
         fraTrayClick, QStringLiteral("次の壁紙を表示する（パニックモード）(&P)"),
         QStringLiteral("次に指定された壁紙を即時に表示します"));
     form::PlaceWidget(opImmediate[2], 240, 900, 3735, 195);
@@ -82,27 +71,27 @@ void frmSettings::CreateControls()
     form::PlaceWidget(txPanicFile, 480, 1230, 2595, 315);
     txPanicFile->setEnabled(false);
     txPanicFile->installEventFilter(this);
-    btSetPanicFile = make<QPushButton>(fraTrayClick, QStringLiteral("設定(&F)..."),
+    btSetPanicFile = Make<QPushButton>(fraTrayClick, QStringLiteral("設定(&F)..."),
                                        QStringLiteral("パニック時に表示させる壁紙ファイルの指定"));
     form::PlaceWidget(btSetPanicFile, 3180, 1200, 975, 375);
     btSetPanicFile->setEnabled(false);
 
     fraFitToScreen = new QGroupBox(QStringLiteral("壁紙の大きさが画面と異なる場合の処理"), this);
     form::PlaceWidget(fraFitToScreen, 180, 4245, 5895, 1815);
-    ckFitToScreen = make<QCheckBox>(
+    ckFitToScreen = Make<QCheckBox>(
         fraFitToScreen, QStringLiteral("壁紙を拡大／縮小して画面全体に表示する"),
         QStringLiteral("画面とサイズが異なる壁紙でも、画面全体に表示されるように拡大または縮小します"));
     form::PlaceWidget(ckFitToScreen, 240, 360, 3675, 255);
-    ckProportional = make<QCheckBox>(fraFitToScreen, QStringLiteral("壁紙の縦横比を変更しない"),
+    ckProportional = Make<QCheckBox>(fraFitToScreen, QStringLiteral("壁紙の縦横比を変更しない"),
                                      QStringLiteral("壁紙の縦横の比率を保ったまま拡大・縮小します"));
     form::PlaceWidget(ckProportional, 600, 720, 2415, 255);
     ckProportional->setChecked(true);
     ckProportional->setEnabled(false);
-    opFitMode[0] = make<QRadioButton>(
+    opFitMode[0] = Make<QRadioButton>(
         fraFitToScreen, QStringLiteral("壁紙全体が表示されるようにする"),
         QStringLiteral("壁紙全体が表示されるようにします（画面の一部に空きが出ることがあります）"));
     form::PlaceWidget(opFitMode[0], 960, 1080, 2895, 195);
-    opFitMode[1] = make<QRadioButton>(
+    opFitMode[1] = Make<QRadioButton>(
         fraFitToScreen, QStringLiteral("画面全体を壁紙が覆うようにする"),
         QStringLiteral("壁紙の一部が隠れても、画面全体を壁紙が覆うようにします"));
     form::PlaceWidget(opFitMode[1], 960, 1380, 2835, 195);

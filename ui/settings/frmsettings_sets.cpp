@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include "core/messages.h"
 #include "core/settings.h"
@@ -18,7 +19,7 @@
 #include "ui/seteditor/folderlists.h"
 #include "ui/seteditor/frmsetfile.h"
 #include "ui/settings/frmsettings.h"
-#include "ui/settings/questionbox.h"
+#include "ui/forms/questionbox.h"
 
 void frmSettings::SelectSet(int index)
 {
@@ -105,9 +106,11 @@ void frmSettings::btDeleteSet_Click()
                         QMessageBox::Yes);
     });
 
-    m_removingSet = true;
-    m_fileSets->Remove(current);
-    m_removingSet = false;
+    {
+        // The combo box moves its selection on its own while the row goes: not a choice.
+        const QSignalBlocker quiet(cmbFileSet);
+        m_fileSets->Remove(current);
+    }
     if (m_fileSets->rowCount() > 0)
         SelectSet(0);
     else

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/settings/optiongroup.h"
+#include "ui/forms/optiongroup.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/settings/questionbox.h"
+#include "ui/forms/questionbox.h"
 
 #include <QPushButton>
 
