@@ -97,14 +97,14 @@ bool IsSystemPlace(const QString &path)
     return false;
 }
 
-QString Normalised(QString path)
+} // namespace
+
+QString NormalisedFolder(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
 }
-
-} // namespace
 
 void SortNames(QStringList &names)
 {
@@ -145,13 +145,13 @@ std::vector<Place> SelectPlaces(const QString &home, const std::vector<Mount> &m
 {
     std::vector<Place> places{{QStringLiteral("/"), QStringLiteral("/")}};
     QSet<QString> seen{QStringLiteral("/")};
-    const QString homePath = Normalised(home);
+    const QString homePath = NormalisedFolder(home);
     if (!homePath.isEmpty() && !seen.contains(homePath)) {
         places.push_back({homePath, QStringLiteral("ホーム (") + homePath + QLatin1Char(')')});
         seen.insert(homePath);
     }
     for (const Mount &mount : mounts) {
-        const QString path = Normalised(mount.path);
+        const QString path = NormalisedFolder(mount.path);
         if (path.isEmpty() || seen.contains(path) || PseudoFileSystems().contains(mount.fileSystem)
             || mount.fileSystem.startsWith(QLatin1String("fuse.snap")) || IsSystemPlace(path))
             continue;
@@ -173,7 +173,7 @@ std::vector<Place> SystemPlaces(const QString &home)
 
 int PlaceForFolder(const std::vector<Place> &places, const QString &folder)
 {
-    const QString path = Normalised(folder);
+    const QString path = NormalisedFolder(folder);
     int best = -1;
     qsizetype bestLength = -1;
     for (std::size_t i = 0; i < places.size(); ++i) {

@@ -23,6 +23,9 @@ Listing ListSubfolders(const QString &folder);
 // patterns with the picture list's matcher.
 Listing ListMatchingFiles(const QString &folder, const QString &patterns);
 
+// A folder as the lists hold it: no trailing "/" except the root "/".
+QString NormalisedFolder(QString path);
+
 // Sorts names as the lists show them: case-insensitively, then by exact text.
 void SortNames(QStringList &names);
 

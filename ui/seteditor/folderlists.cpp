@@ -44,13 +44,6 @@ QString Join(const QString &folder, const QString &name)
 
 } // namespace
 
-QString NormalisedFolder(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -101,7 +94,7 @@ void FolderList::SetRootFinder(std::function<QString(const QString &)> rootFor)
 
 void FolderList::Open(const QString &folder)
 {
-    const QString path = NormalisedFolder(folder);
+    const QString path = folderlisting::NormalisedFolder(folder);
     const unsigned generation = ++m_generation;
     ++m_pending;
     RunOffThread(
@@ -125,7 +118,7 @@ void FolderList::Open(const QString &folder)
 void FolderList::Show(const QString &folder, const QStringList &subfolders)
 {
     m_path = folder;
-    QString root = m_rootFor ? NormalisedFolder(m_rootFor(folder)) : QStringLiteral("/");
+    QString root = m_rootFor ? folderlisting::NormalisedFolder(m_rootFor(folder)) : QStringLiteral("/");
     if (!(folder == root || folder.startsWith(Join(root, QString()))))
         root = QStringLiteral("/");
 
@@ -187,7 +180,7 @@ FileList::FileList(QWidget *parent) : QListView(parent), m_model(new QStringList
 
 void FileList::SetFolder(const QString &folder)
 {
-    const QString path = NormalisedFolder(folder);
+    const QString path = folderlisting::NormalisedFolder(folder);
     if (path == m_folder)
         return;
     m_folder = path;

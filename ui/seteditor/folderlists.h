@@ -12,9 +12,6 @@
 class QStandardItemModel;
 class QStringListModel;
 
-// A folder as the lists hold it: no trailing "/" except the root "/".
-QString NormalisedFolder(QString path);
-
 // The drive list: the root, the home folder and the mounted volumes (folderlisting::Place).
 // Choosing an entry, by the user or by setCurrentIndex, emits driveChosen; ShowFolder only
 // shows which entry holds a folder and emits nothing.

@@ -101,7 +101,7 @@ bool frmSetFile::GoToFolder(const QString &folder)
     WaitForLists();
     m_quietFailures = false;
     disconnect(watch);
-    return !failed && !Dir1->IsBusy() && Dir1->Path() == NormalisedFolder(folder);
+    return !failed && !Dir1->IsBusy() && Dir1->Path() == folderlisting::NormalisedFolder(folder);
 }
 
 bool frmSetFile::SelectArchive(const QString &name)
