@@ -24,7 +24,6 @@ namespace {
 const QColor Red(200, 30, 30);
 const QColor Green(30, 160, 60);
 
-
 // A set of two pictures in name order, red before green; a profile that has run before.
 void storeRedGreenSet()
 {
