@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/checkedfile.h"
+#include "platform/temporaryname.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,11 +30,8 @@ CheckedSaveFile::~CheckedSaveFile()
 bool CheckedSaveFile::Open()
 {
     const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/');
-    static std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%08x.tmp", TemporaryPrefix, unsigned(random()));
-        m_temporary = QFile::encodeName(folder) + name;
+        m_temporary = QFile::encodeName(folder) + TemporaryName(TemporaryPrefix).c_str();
         m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                       0600);
         if (m_fd < 0 && errno != EEXIST)

@@ -3,13 +3,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/patternmatch.h"
+#include "platform/temporaryname.h"
 #include "unlha32/lhareader.h"
 #include "unlha32/unlha32.h"
 
@@ -40,10 +40,8 @@ bool WriteAll(int fd, const std::uint8_t *data, std::size_t size)
 
 std::string TemporaryName()
 {
-    static std::mt19937 random{std::random_device{}()};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, UNLHA32_TEMPORARY_PREFIX "%08x.tmp", unsigned(random()));
-    return buffer;
+    // Extractions run on several threads of the program at once.
+    return platform::TemporaryName(UNLHA32_TEMPORARY_PREFIX);
 }
 
 // A fresh hidden file in the folder; the member is only renamed to its own name once it is

@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +16,12 @@
 #include <QTest>
 
 #include "platform/appinfo.h"
+#include "platform/checkedfile.h"
 #include "platform/paths.h"
 #include "platform/patternmatch.h"
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
+#include "testutils.h"
 
 class TestPlatform : public QObject
 {
@@ -133,6 +141,43 @@ private Q_SLOTS:
         store.close();
         QProcess::execute(QStringLiteral("umount"), {folder});
         QCOMPARE(after, before);
+    }
+
+    // Thumbnail workers write cache files at once: every one of them gets a temporary file of
+    // its own, named after this process (not from a generator they share, which is a data
+    // race ThreadSanitizer reports), and each lands under its own final name.
+    void temporaryFilesFromManyThreads()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("temporaries"));
+        constexpr int Threads = 8;
+        constexpr int PerThread = 40;
+        std::vector<std::unique_ptr<platform::CheckedSaveFile>> files;
+        for (int i = 0; i < Threads * PerThread; ++i)
+            files.push_back(std::make_unique<platform::CheckedSaveFile>(
+                folder + QStringLiteral("file-%1").arg(i)));
+        std::vector<std::thread> threads;
+        std::atomic<int> opened{0};
+        for (int t = 0; t < Threads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = t * PerThread; i < (t + 1) * PerThread; ++i)
+                    opened += files[i]->Open() ? 1 : 0;
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(opened.load(), Threads * PerThread);
+        const QStringList temporaries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(temporaries.size(), Threads * PerThread);
+        const QString ours = QLatin1String(platform::TemporaryPrefix) + QString::number(::getpid(), 16)
+                             + QLatin1Char('-');
+        for (const QString &name : temporaries)
+            QVERIFY2(name.startsWith(ours) && name.endsWith(QLatin1String(".tmp")), qPrintable(name));
+        for (auto &file : files) {
+            QVERIFY(file->write("x", 1) == 1);
+            QVERIFY(file->Commit());
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), Threads * PerThread);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden).size(), 0);
     }
 
     void unchangedValueIsNotWrittenAgain()
