@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "app/commandline.h"
+#include "engine/wallpaperdecode.h"
 #include "platform/instancechannel.h"
 #include "platform/singleinstance.h"
 #include "ui/main/frmmain.h"
@@ -99,6 +100,8 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     InstallQtJapanese();
+    // Before any thread decodes a picture.
+    InstallDecodeLimits();
     if (command.request == InstanceRequest::Next || command.request == InstanceRequest::Panic)
         return RunOneShotChange(*command.request); // the lock is held until it is done
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "benchcommand.h"
+#include "engine/wallpaperdecode.h"
 
 std::map<std::string, BenchEntry> &BenchCommands()
 {
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
         gui ? std::make_unique<QApplication>(argc, argv)
             : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
+    InstallDecodeLimits();
     QStringList args = QCoreApplication::arguments().mid(1);
     if (it == commands.end()) {
         std::fprintf(stderr, "usage: vorelt-bench COMMAND [ARGS...]\ncommands:");

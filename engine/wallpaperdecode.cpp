@@ -256,13 +256,17 @@ QImage DecodeJpegBand(JpegBandDecoder &jpeg, QSize size, const std::optional<Fit
 
 } // namespace
 
+void InstallDecodeLimits()
+{
+    QImageReader::setAllocationLimit(DecodeLimitMB);
+}
+
 QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit)
 {
     if (picture.m_jpeg)
         return DecodeJpegBand(*picture.m_jpeg, picture.m_size, fit);
     if (!picture.m_device || !picture.m_device->seek(0))
         return {};
-    QImageReader::setAllocationLimit(DecodeLimitMB);
     QImageReader reader(picture.m_device, picture.m_format);
     const QSize size = picture.m_size;
     // Shrinking: let the decoder produce a smaller picture itself, so the full picture is

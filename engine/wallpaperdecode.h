@@ -44,6 +44,11 @@ private:
     std::unique_ptr<JpegBandDecoder> m_jpeg;
 };
 
+// Sets the picture readers' allocation limit, a setting of the whole process: called once at
+// start (main, and the mains of tests, benchmarks and fuzzers that decode) before any other
+// thread decodes, never per picture.
+void InstallDecodeLimits();
+
 // Decodes an opened picture at its own size, or fitted as `fit` says (fit.source of the picture
 // drawn to fit.destination), shrinking inside the decoder where it can. Null when the picture
 // cannot be decoded completely, or when decoding it would need more than the decoder's

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // The JPEG and GIF readers are plugins; the application object finds them.
     static QCoreApplication app(*argc, *argv);
+    InstallDecodeLimits();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "engine/captionlistener.h"
+#include "engine/wallpaperdecode.h"
 #include "engine/wallpaperpictures.h"
 #include "testutils.h"
 
@@ -51,6 +52,8 @@ class TestWallpaperMonitors : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // As main does, before anything decodes.
+        InstallDecodeLimits();
         QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
         qputenv("VORELT_DESKTOP_BACKEND", "x11");
         QCOMPARE(QGuiApplication::screens().size(), 2);

@@ -6,6 +6,7 @@
 
 #include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "engine/wallpaperdecode.h"
 #include "platform/desktop.h"
 #include "testutils.h"
 #include "engine/captionlistener.h"
@@ -154,6 +155,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // As main does, before anything decodes.
+        InstallDecodeLimits();
         QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
         qputenv("VORELT_DESKTOP_BACKEND", "x11");
         m_display = XOpenDisplay(nullptr);

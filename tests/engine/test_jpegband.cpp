@@ -46,6 +46,9 @@ class TestJpegBand : public QObject
     }
 
 private Q_SLOTS:
+    // As main does, before anything decodes.
+    void initTestCase() { InstallDecodeLimits(); }
+
     // Every pixel of the band, first and last rows and columns included, is the pixel of the
     // whole picture decoded at the same scale by Qt's reader.
     void bandMatchesWholePicture_data()

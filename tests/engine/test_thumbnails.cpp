@@ -9,6 +9,7 @@
 
 #include "engine/thumbnailloader.h"
 #include "engine/thumbnails.h"
+#include "engine/wallpaperdecode.h"
 #include "sources/archivelibrary.h"
 #include "testutils.h"
 #include "unlha32/lhawriter.h"
@@ -60,6 +61,9 @@ class TestThumbnails : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // As main does, before anything decodes.
+    void initTestCase() { InstallDecodeLimits(); }
+
     void cachePath_data()
     {
         QTest::addColumn<QString>("picture");

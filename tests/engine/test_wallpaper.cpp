@@ -214,6 +214,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // As main does, before anything decodes.
+        InstallDecodeLimits();
         QCoreApplication::setApplicationName(QStringLiteral("Vorelt"));
         // These tests look at the files and the profile only, never at a real desktop.
         qputenv("VORELT_DESKTOP_BACKEND", "none");

@@ -21,6 +21,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "engine/wallpaperdecode.h"
 #include "main_fixtures.h"
 #include "platform/paths.h"
 #include "testutils.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
 
     void initTestCase()
     {
+        // As main does, before anything decodes.
+        InstallDecodeLimits();
         // The locale of the test machine is not Japanese: the translation applies anyway.
         QVERIFY(InstallQtJapanese());
     }

@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "engine/wallpaperdecode.h"
 #include "main_fixtures.h"
 #include "platform/instancechannel.h"
 #include "platform/paths.h"
@@ -66,6 +67,9 @@ class TestMainRequests : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // As main does, before anything decodes.
+    void initTestCase() { InstallDecodeLimits(); }
+
     void init()
     {
         clearProfile();

@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
 #include "testutils.h"
 #include "main_fixtures.h"
@@ -54,6 +55,9 @@ class TestMainTray : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // As main does, before anything decodes.
+    void initTestCase() { InstallDecodeLimits(); }
+
     void init()
     {
         clearProfile();

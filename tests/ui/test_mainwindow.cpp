@@ -14,6 +14,7 @@
 
 #include "core/settings.h"
 #include "engine/wallpaper.h"
+#include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
 #include "platform/paths.h"
 #include "testutils.h"
@@ -27,6 +28,9 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // As main does, before anything decodes.
+    void initTestCase() { InstallDecodeLimits(); }
+
     void init()
     {
         clearProfile();
