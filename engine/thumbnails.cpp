@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "engine/thumbnails.h"
 
-#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -127,14 +126,11 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
 
     QImage thumbnail;
     if (request.isArchive) {
-        // The library is one loaded object with one set of state behind it: one call at a
-        // time. Each worker extracts into a folder of its own; the copy goes with `member`.
-        static std::mutex libraryMutex;
-        std::unique_lock<std::mutex> guard(libraryMutex);
+        // Each worker extracts into a folder of its own (the library lets one call in at a
+        // time); the copy goes with `member`.
         const sources::ExtractedMember member(
             request.folder + request.archiveName, request.name, request.workFolder,
             QStringLiteral("thumbnails-") + QString::number(request.worker));
-        guard.unlock();
         if (!member.Path().isEmpty())
             thumbnail = MakeThumbnail(member.Path());
     } else {

@@ -28,7 +28,8 @@ public:
 };
 
 // Turns pictures into the desktop wallpaper: extraction of archive members, conversion to a
-// BMP in WorkFolder, fitting to the screen, and the desktop service.
+// BMP in WorkFolder, fitting to the screen, and the desktop service. Used on the interface
+// thread only (its desktop service applies on a thread of its own).
 class WallpaperEngine
 {
 public:
@@ -40,6 +41,9 @@ public:
     void SetWallpaper(const QString &path);
     // A real file, or "" for no picture at all.
     void ApplyWallpaper(const QString &path);
+    // The desktop may take the picture after ApplyWallpaper returned (it is applied on the
+    // desktop service's own thread): waits at most `ms` until it has; false when time ran out.
+    bool WaitForDesktop(int ms) { return m_desktop->WaitForIdle(ms); }
 
 private:
     // Fits a JPEG while it is decoded, writing the conversion file into `bmp` (finished, not

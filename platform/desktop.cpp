@@ -3,10 +3,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 
 #include "platform/desktopbackends.h"
 #include "platform/paths.h"
@@ -105,11 +112,90 @@ std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRu
     return std::make_unique<NullBackend>();
 }
 
+// One thread and one waiting apply: whoever asks replaces the apply that has not started.
+class DesktopService::ApplyThread
+{
+public:
+    ApplyThread()
+    {
+        m_thread.reset(QThread::create([this] { Loop(); }));
+        m_thread->setObjectName(QStringLiteral("desktop apply"));
+        m_thread->start();
+    }
+    ~ApplyThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread->wait();
+    }
+
+    void Post(std::function<void()> apply)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_waiting = std::move(apply);
+        }
+        m_wake.notify_all();
+    }
+
+    bool WaitForIdle(int ms)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_idle.wait_for(lock, std::chrono::milliseconds(ms),
+                               [this] { return !m_waiting && !m_busy; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_waiting || m_stopping; });
+            if (!m_waiting)
+                return; // stopping, with nothing left to apply
+            std::function<void()> apply = std::move(*m_waiting);
+            m_waiting.reset();
+            m_busy = true;
+            lock.unlock();
+            apply();
+            lock.lock();
+            m_busy = false;
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::optional<std::function<void()>> m_waiting;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::unique_ptr<QThread> m_thread;
+};
+
 DesktopService::DesktopService(DesktopKind kind, std::unique_ptr<DesktopRunner> runner)
     : m_kind(kind),
       m_runner(runner ? std::move(runner) : std::make_unique<DesktopRunner>()),
       m_backend(CreateDesktopBackend(kind, *m_runner))
 {
+    // Bare X11 draws the pixels itself, through its own display connection, while the
+    // picture is decoded on this thread; every other desktop waits on another program.
+    if (kind != DesktopKind::None && kind != DesktopKind::X11)
+        m_thread = std::make_unique<ApplyThread>();
+}
+
+DesktopService::~DesktopService()
+{
+    // The thread first: it still uses the backend and the runner.
+    m_thread.reset();
+}
+
+bool DesktopService::WaitForIdle(int ms)
+{
+    return !m_thread || m_thread->WaitForIdle(ms);
 }
 
 std::unique_ptr<DesktopService> DesktopService::ForSession()
@@ -131,7 +217,8 @@ bool DesktopService::SetDeskWallpaper(const QString &file)
 std::unique_ptr<PictureStrips> DesktopService::StartStrips(QSize size)
 {
     // Desktops that get a copy of the file under a new name read that file.
-    if (m_kind == DesktopKind::None || m_backend->CachesByPath() || size.isEmpty())
+    // (Strips go to the backend on the caller's thread: only desktops applied there take them.)
+    if (m_kind == DesktopKind::None || m_thread || m_backend->CachesByPath() || size.isEmpty())
         return nullptr;
     return m_backend->StartStrips(size);
 }
@@ -147,6 +234,15 @@ void DesktopService::ShowDeskWallpaper(const QString &file, PictureStrips &strip
 }
 
 void DesktopService::ShowDeskWallpaper(const QString &file, const QImage &picture)
+{
+    // The profile already names `file`: the desktop only ever changes after it.
+    if (m_thread)
+        m_thread->Post([this, file, picture] { ShowNow(file, picture); });
+    else
+        ShowNow(file, picture);
+}
+
+void DesktopService::ShowNow(const QString &file, const QImage &picture)
 {
     const bool none = file == QLatin1String(" ");
     QString shown = file;

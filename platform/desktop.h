@@ -93,11 +93,19 @@ public:
 std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRunner &runner);
 
 // The desktop wallpaper of one session: the profile record and one backend, chosen once.
+// Owned by the interface thread. Desktops set through other programs or the bus (every one
+// but bare X11, which draws without waiting on anyone) are applied on the service's own
+// thread, which alone uses the backend and the runner: the windows never wait for a desktop
+// command. Applies keep their order; one asked for while another runs replaces any that has
+// not started yet (the latest wins).
 class DesktopService
 {
 public:
     // Tests hand in the kind and a runner that records instead of running.
     DesktopService(DesktopKind kind, std::unique_ptr<DesktopRunner> runner);
+    // Lets the apply under way and the one waiting finish (each command has its own time
+    // limit), then ends the thread: a program that exits right after a change still shows it.
+    ~DesktopService();
     // The desktop detected from this session, with the real programs and bus.
     static std::unique_ptr<DesktopService> ForSession();
 
@@ -113,10 +121,19 @@ public:
     // picture; nullptr where the desktop reads the file.
     std::unique_ptr<PictureStrips> StartStrips(QSize size);
 
+    // Waits at most `ms` until every apply asked for so far has been done; false when the
+    // time ran out first.
+    bool WaitForIdle(int ms);
+
 private:
+    // Shows `file` on the desktop now, on the thread that owns the backend.
+    void ShowNow(const QString &file, const QImage &picture);
+
     DesktopKind m_kind;
     std::unique_ptr<DesktopRunner> m_runner;
     std::unique_ptr<DesktopBackend> m_backend;
+    class ApplyThread;
+    std::unique_ptr<ApplyThread> m_thread; // null where applies run on the caller's thread
 };
 
 // The primary screen's size and work area in pixels; empty without a screen.

@@ -20,6 +20,10 @@ namespace {
 const char LibraryFile[] = "libunlha32.so";
 
 std::mutex g_loadMutex;
+// The library is one loaded object with one set of state behind it, reached from the
+// interface thread (a change, the editor's check) and from thumbnail workers: one call at a
+// time, for every caller, so none has to remember to ask.
+std::mutex g_callMutex;
 QString g_testFile;
 bool g_useTestFile = false;
 
@@ -122,40 +126,58 @@ ArchiveLibrary::State ArchiveLibrary::LoadState()
 
 int ArchiveLibrary::GetVersion()
 {
-    return IsReady() ? m_functions->getVersion() : -1;
+    if (!IsReady())
+        return -1;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->getVersion();
 }
 
 int ArchiveLibrary::CheckArchive(const QString &path, int mode)
 {
-    return IsReady() ? m_functions->checkArchive(path.toUtf8().constData(), mode) : 0;
+    if (!IsReady())
+        return 0;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->checkArchive(path.toUtf8().constData(), mode);
 }
 
 void *ArchiveLibrary::OpenArchive(const QString &path, std::uint32_t mode)
 {
-    return IsReady() ? m_functions->openArchive(nullptr, path.toUtf8().constData(), mode) : nullptr;
+    if (!IsReady())
+        return nullptr;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->openArchive(nullptr, path.toUtf8().constData(), mode);
 }
 
 int ArchiveLibrary::FindFirst(void *archive, const QString &wildcards, MemberRecord &record)
 {
-    return IsReady() ? m_functions->findFirst(archive, wildcards.toUtf8().constData(),
-                                              record.bytes.data())
-                     : -1;
+    if (!IsReady())
+        return -1;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->findFirst(archive, wildcards.toUtf8().constData(), record.bytes.data());
 }
 
 int ArchiveLibrary::FindNext(void *archive, MemberRecord &record)
 {
-    return IsReady() ? m_functions->findNext(archive, record.bytes.data()) : -1;
+    if (!IsReady())
+        return -1;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->findNext(archive, record.bytes.data());
 }
 
 int ArchiveLibrary::CloseArchive(void *archive)
 {
-    return IsReady() ? m_functions->closeArchive(archive) : -1;
+    if (!IsReady())
+        return -1;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->closeArchive(archive);
 }
 
 int ArchiveLibrary::Unlha(const QString &commandLine)
 {
-    return IsReady() ? m_functions->unlha(nullptr, commandLine.toUtf8().constData(), nullptr, 0)
-                     : -1;
+    if (!IsReady())
+        return -1;
+    std::lock_guard lock(g_callMutex);
+    return m_functions->unlha(nullptr, commandLine.toUtf8().constData(), nullptr, 0);
 }
 
 void ArchiveLibrary::SetLibraryFileForTesting(const QString &file)

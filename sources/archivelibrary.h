@@ -23,6 +23,8 @@ struct MemberRecord
 // first, then the usual library path. Every call on a library that is missing, or that lacks
 // one of the functions, fails cleanly (GetVersion -1, CheckArchive 0, OpenArchive null, the
 // others non-zero).
+// Shared by every thread: each call goes into the library alone (one lock inside), so
+// callers need no lock of their own; a listing's calls may interleave with other callers'.
 class ArchiveLibrary
 {
 public:

@@ -425,11 +425,13 @@ private Q_SLOTS:
                                std::make_unique<platform::DesktopService>(
                                    platform::DesktopKind::Lxqt, std::make_unique<FileDesktopRunner>(files)));
         engine.ApplyWallpaper(m_pics + QStringLiteral("sea.jpg"));
+        QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
         QCOMPARE(files.size(), 1);
         const QByteArray conversion = FileBytes(m_state.WorkFolder + QStringLiteral("sea.~$~"));
         QCOMPARE(QImage::fromData(conversion, "BMP").size(), Screen());
         QCOMPARE(FileBytes(files[0]), conversion);
         engine.ApplyWallpaper(m_pics + QStringLiteral("cut.jpg"));
+        QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
         QCOMPARE(files.size(), 1);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
         QCOMPARE(FileBytes(files[0]), conversion);

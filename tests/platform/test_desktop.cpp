@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +15,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "platform/desktop.h"
@@ -22,6 +27,9 @@ using platform::DesktopRunner;
 using platform::DesktopService;
 
 namespace {
+
+// Far longer than any apply of a recording runner takes.
+constexpr int WaitMs = 20000;
 
 // Records what the backends would run, and answers with canned output.
 struct RecordingRunner : DesktopRunner
@@ -66,6 +74,59 @@ QByteArray WinIni()
     QFile file(platform::WinIniPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Desktop commands that hang until the test lets them go (or a few seconds pass), with what
+// WIN.INI said when each began. Kept by the test: it outlives the service and its runner.
+struct Hangs
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool letGo = false;
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    QStringList shown;        // guarded by mutex
+    QList<QByteArray> winIni; // guarded by mutex
+
+    void Hang(const QString &what)
+    {
+        const QByteArray profile = WinIni();
+        ++started;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(5), [this] { return letGo; });
+        shown.append(what);
+        winIni.append(profile);
+        ++ended;
+    }
+    void LetGo()
+    {
+        {
+            std::lock_guard lock(mutex);
+            letGo = true;
+        }
+        released.notify_all();
+    }
+};
+
+struct HangingRunner : DesktopRunner
+{
+    explicit HangingRunner(Hangs &hangs) : hangs(hangs) {}
+    Hangs &hangs;
+
+    Result Run(const QString &program, const QStringList &arguments) override
+    {
+        hangs.Hang(program + QLatin1Char(' ') + arguments.join(QLatin1Char('|')));
+        Result result;
+        result.finished = true;
+        result.exitCode = 0;
+        return result;
+    }
+    bool CallDBus(const QString &, const QString &, const QString &, const QString &,
+                  const QVariantList &arguments, QVariantList *) override
+    {
+        hangs.Hang(arguments.value(0).toString());
+        return true;
+    }
+};
 
 void WriteWinIni(const QByteArray &text)
 {
@@ -224,6 +285,7 @@ private Q_SLOTS:
     {
         const QString picture = Picture(QStringLiteral("sea.bmp"));
         Service(DesktopKind::None).SetDeskWallpaper(picture);
+        QVERIFY2(m_service->WaitForIdle(WaitMs), "the desktop apply did not end");
         QVERIFY(Runner().calls.isEmpty());
         QVERIFY(DesktopFiles().isEmpty());
         QCOMPARE(WinIni(), QByteArray("[Desktop]\nWallpaper=") + picture.toUtf8() + '\n');
@@ -237,8 +299,72 @@ private Q_SLOTS:
         Runner().fails = true;
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("lxqt.*did not take")));
         service.SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(Runner().calls.size(), 1);
+    }
+
+    // A desktop command that hangs never holds the windows: the call returns while the
+    // command still runs, the interface thread's timers keep firing, and the desktop is told
+    // only after WIN.INI names the picture.
+    void hangingDesktopCommandDoesNotBlock_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("gsettings") << "gnome";
+        QTest::newRow("xfconf") << "xfce";
+        QTest::newRow("d-bus") << "lxqt";
+    }
+    void hangingDesktopCommandDoesNotBlock()
+    {
+        QFETCH(QString, backend);
+        Hangs runner;
+        DesktopService service(*platform::DesktopKindNamed(backend),
+                               std::make_unique<HangingRunner>(runner));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+        const QString picture = Picture(QStringLiteral("sea.bmp"));
+
+        service.SetDeskWallpaper(picture);
+        QCOMPARE(runner.ended.load(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(runner.started.load() == 1, "the desktop was never told", 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(ticks >= 3, "the interface thread's timer stopped", 5000);
+        QCOMPARE(runner.ended.load(), 0);
+        QVERIFY(!service.WaitForIdle(0));
+
+        runner.LetGo();
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
+        std::lock_guard lock(runner.mutex);
+        QVERIFY(!runner.shown.isEmpty());
+        for (const QByteArray &profile : runner.winIni)
+            QCOMPARE(profile, QByteArray("[Desktop]\nWallpaper=") + picture.toUtf8() + '\n');
+    }
+
+    // Changes asked for while the desktop is busy: the one under way ends, the newest one
+    // follows, those in between are skipped; destroying the service still shows the newest.
+    void latestChangeWins()
+    {
+        Hangs runner;
+        auto service = std::make_unique<DesktopService>(DesktopKind::Lxqt,
+                                                        std::make_unique<HangingRunner>(runner));
+        QImage blue(8, 8, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        const QString sea = Picture(QStringLiteral("sea.bmp"));
+        const QString lake = Picture(QStringLiteral("lake.bmp"));
+        const QString sky = platform::WorkFolder() + QStringLiteral("sky.bmp");
+        QVERIFY(blue.save(sky, "BMP"));
+
+        service->SetDeskWallpaper(sea);
+        QTRY_VERIFY2_WITH_TIMEOUT(runner.started.load() == 1, "the desktop was never told", 5000);
+        service->SetDeskWallpaper(lake);
+        service->SetDeskWallpaper(sky);
+        runner.LetGo();
+        service.reset();
+
+        QCOMPARE(runner.ended.load(), 2);
+        QCOMPARE(QImage(runner.shown.at(1), "BMP").pixel(0, 0), qRgb(0, 0, 255));
+        QVERIFY(runner.winIni.at(1).contains("sky.bmp"));
     }
 
     // The script handed to plasmashell, run against a stand-in for the scripting interface
@@ -251,6 +377,7 @@ private Q_SLOTS:
             QSKIP("node is missing (scripts/setup-deps.sh installs nodejs)");
         const QString picture = Picture(QStringLiteral("sea.bmp"));
         Service(DesktopKind::Plasma).SetDeskWallpaper(picture);
+        QVERIFY2(m_service->WaitForIdle(WaitMs), "the desktop apply did not end");
         QCOMPARE(Runner().calls, QStringList{QStringLiteral(
                      "dbus org.kde.plasmashell /PlasmaShell org.kde.PlasmaShell.evaluateScript")});
         const QString script = Runner().dbusArguments.first().first().toString();
@@ -285,6 +412,7 @@ private Q_SLOTS:
                               "/backdrop/screen0/monitoreDP-1/workspace0/color-style\n"
                               "/desktop-icons/style\n";
         service.SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
         const QString hdmi = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
         const QString edp = QStringLiteral("/backdrop/screen0/monitoreDP-1/workspace0/");
@@ -321,6 +449,7 @@ private Q_SLOTS:
         QFETCH(QString, backend);
         QFETCH(QStringList, calls);
         Service(*platform::DesktopKindNamed(backend)).SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        QVERIFY2(m_service->WaitForIdle(WaitMs), "the desktop apply did not end");
         const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
         for (QString &call : calls)
             call.replace(QLatin1String("%1"), shown);
@@ -333,8 +462,10 @@ private Q_SLOTS:
     {
         DesktopService &service = Service(DesktopKind::Sway);
         service.SetDeskWallpaper(Picture(QStringLiteral("sea.bmp")));
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         const QString first = platform::WorkFolder() + DesktopFiles().value(0);
         service.SetDeskWallpaper(QStringLiteral(" "));
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         QCOMPARE(Runner().calls, (QStringList{
             QStringLiteral("start swaybg -o|*|-i|") + first + QStringLiteral("|-m|center|-c|#000000"),
             QStringLiteral("start swaybg -o|*|-c|#000000"),
@@ -350,6 +481,7 @@ private Q_SLOTS:
         QStringList shown;
         for (int i = 0; i < 3; ++i) {
             service.SetDeskWallpaper(picture);
+            QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
             shown.append(Runner().dbusArguments.last().first().toString());
         }
         QCOMPARE(shown.size(), 3);
@@ -360,6 +492,7 @@ private Q_SLOTS:
         QCOMPARE(QImage(shown[2], "BMP"), QImage(picture, "BMP"));
         // No picture: a black one under a new name, for desktops that need a file.
         service.SetDeskWallpaper(QStringLiteral(" "));
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         const QString blank = Runner().dbusArguments.last().first().toString();
         QVERIFY(blank != shown[2]);
         QCOMPARE(QImage(blank, "BMP").pixel(0, 0), qRgb(0, 0, 0));
@@ -381,6 +514,7 @@ private Q_SLOTS:
         QStringList shown;
         for (int i = 0; i < 3; ++i) {
             service.SetDeskWallpaper(picture);
+            QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
             shown.append(Runner().dbusArguments.last().first().toString());
         }
         QVERIFY(shown[0] != shown[1] && shown[1] != shown[2]);
@@ -435,6 +569,7 @@ private Q_SLOTS:
         DesktopService service(*platform::DesktopKindNamed(backend), nullptr);
         const QString picture = Picture(QStringLiteral("it's 海 \\ sea.bmp"));
         service.SetDeskWallpaper(picture);
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         const QString shown = platform::WorkFolder() + DesktopFiles().value(0);
         QVERIFY(shown != picture);
         // The desktop gets a copy under a plain name of the work folder (its name needs no
@@ -448,6 +583,7 @@ private Q_SLOTS:
         QCOMPARE(get(QStringLiteral("primary-color")), QStringLiteral("'#000000'"));
         QCOMPARE(get(QStringLiteral("color-shading-type")), QStringLiteral("'solid'"));
         service.SetDeskWallpaper(QStringLiteral(" "));
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         QCOMPARE(get(noPicture[0]), noPicture[1]);
         QCOMPARE(get(QStringLiteral("primary-color")), QStringLiteral("'#000000'"));
         qunsetenv("GSETTINGS_BACKEND");

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -99,6 +104,42 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(work).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("sea view.BMP"), QStringLiteral("湖.jpg")}));
+    }
+
+    // Thumbnail workers extract while the interface thread extracts for a change or checks an
+    // archive for the editor: the loader lets one call into the library at a time, whoever
+    // the caller is.
+    void callsAreSerialised()
+    {
+        LoadFrom(QStringLiteral(COUNTING_LIBRARY));
+        ArchiveLibrary &library = ArchiveLibrary::Instance();
+        QCOMPARE(library.LoadState(), ArchiveLibrary::State::Ready);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&library, t] {
+                for (int i = 0; i < 5; ++i) {
+                    if (t % 2 == 0) {
+                        library.Unlha(QStringLiteral("e -n /a.lzh /work/ sea.jpg"));
+                        library.CheckArchive(QStringLiteral("/a.lzh"), 1);
+                    } else {
+                        void *archive = library.OpenArchive(QStringLiteral("/a.lzh"), 0x202);
+                        sources::MemberRecord record;
+                        library.FindFirst(archive, QStringLiteral("*"), record);
+                        library.FindNext(archive, record);
+                        library.CloseArchive(archive);
+                    }
+                }
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        void *handle = dlopen(COUNTING_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY(handle);
+        auto mostInside = reinterpret_cast<int (*)()>(dlsym(handle, "CountingMostInside"));
+        QVERIFY(mostInside);
+        const int most = mostInside();
+        dlclose(handle);
+        QCOMPARE(most, 1);
     }
 
     void quoteArgument_data()
