@@ -190,7 +190,8 @@ void ArchiveLibrary::SetLibraryFileForTesting(const QString &file)
 void ArchiveLibrary::ResetForTesting()
 {
     ArchiveLibrary &library = Instance();
-    std::lock_guard lock(g_loadMutex);
+    // Not while a call is inside the library being unloaded.
+    std::scoped_lock lock(g_callMutex, g_loadMutex);
     if (library.m_functions) {
         dlclose(library.m_functions->handle);
         delete library.m_functions;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A stand-in archive library that lingers in every call and remembers the most calls that
-// were inside it at once: the loader must let only one in at a time.
+// were inside it at once: the loader must let only one in at a time. Its archive check can
+// also be held, as an archive on a mount that does not answer would hold it.
 #include <stdatomic.h>
 #include <stdint.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 
 static atomic_int inside;
 static atomic_int most;
+static atomic_int held;
 static int handle;
 
 static void Enter(void)
@@ -31,6 +33,12 @@ static void Leave(void)
 EXPORTED int CountingMostInside(void)
 {
     return atomic_load(&most);
+}
+
+// While held, archive checks wait (at most about five seconds).
+EXPORTED void CountingHoldChecks(int hold)
+{
+    atomic_store(&held, hold);
 }
 
 EXPORTED int Unlha(void *hwnd, const char *cmdline, char *output, uint32_t outputSize)
@@ -55,6 +63,9 @@ EXPORTED int UnlhaCheckArchive(const char *path, int mode)
 {
     (void)path, (void)mode;
     Enter();
+    const struct timespec moment = {0, 1000 * 1000};
+    for (int i = 0; i < 5000 && atomic_load(&held); ++i)
+        nanosleep(&moment, NULL);
     Leave();
     return 1;
 }

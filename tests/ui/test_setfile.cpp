@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <dlfcn.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -6,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "recordingmessages.h"
 #include "sources/archivelibrary.h"
@@ -225,13 +228,14 @@ private Q_SLOTS:
 
         QTest::mouseClick(editor.btOK[0], Qt::LeftButton);
 
+        // (An archive is checked off the interface thread: its answer comes a little later.)
         if (message.isEmpty()) {
+            QTRY_COMPARE(editor.okTag, QStringLiteral("OK"));
             QVERIFY(m_messages.critical.isEmpty());
-            QCOMPARE(editor.okTag, QStringLiteral("OK"));
             QVERIFY(editor.isHidden());
             return;
         }
-        QCOMPARE(m_messages.critical, QStringList{message});
+        QTRY_COMPARE(m_messages.critical, QStringList{message});
         QCOMPARE(editor.okTag, QString());
         QVERIFY(editor.isVisible());
         QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
@@ -240,6 +244,64 @@ private Q_SLOTS:
             QVERIFY(editor.ckFileType[0]->isChecked());
             QCOMPARE(editor.patternList, QStringLiteral("*.bmp"));
         }
+    }
+
+    // The archive check reads the whole archive: one that does not answer keeps the editor
+    // busy (OK waits) but never frozen; Cancel still leaves and the late answer is dropped.
+    void archiveCheckDoesNotHoldTheWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("answer comes") << false;
+        QTest::newRow("cancelled while checking") << true;
+    }
+    void archiveCheckDoesNotHoldTheWindow()
+    {
+        QFETCH(bool, cancel);
+        useLibrary(QStringLiteral(COUNTING_LIBRARY));
+        void *shim = dlopen(COUNTING_LIBRARY, RTLD_NOW);
+        QVERIFY(shim);
+        auto hold = reinterpret_cast<void (*)(int)>(dlsym(shim, "CountingHoldChecks"));
+        QVERIFY(hold);
+        frmSetFile editor(m_messages);
+        QVERIFY(editor.GoToFolder(pictureFolder()));
+        editor.ckFileType[1]->setChecked(true);
+        editor.ckLZHfile->setChecked(true);
+        QVERIFY(editor.SelectArchive(QStringLiteral("d.lzh")));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(10);
+
+        hold(1);
+        QTest::mouseClick(editor.btOK[0], Qt::LeftButton);
+        QCOMPARE(editor.okTag, QString());
+        QTRY_VERIFY2_WITH_TIMEOUT(ticks >= 3, "the interface thread's timer stopped", 3000);
+        QVERIFY(editor.IsCheckingArchive());
+        QVERIFY(!editor.btOK[0]->isEnabled());
+        if (cancel) {
+            QTest::mouseClick(editor.btOK[1], Qt::LeftButton);
+            QVERIFY(editor.isHidden());
+            QVERIFY(!editor.IsCheckingArchive());
+        }
+        hold(0);
+        if (cancel) {
+            // The check ends in the library; its answer must not confirm the editor.
+            QTRY_VERIFY2_WITH_TIMEOUT(sources::ArchiveLibrary::Instance().CheckArchive(
+                                          QStringLiteral("/x.lzh"), 1) != 0,
+                                      "the held check never ended", 7000);
+            // Time for a wrongly kept answer to arrive (none must).
+            QTest::qWait(200);
+            QCOMPARE(editor.okTag, QString());
+            QVERIFY(editor.isHidden());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(editor.okTag, QStringLiteral("OK"), 7000);
+            QVERIFY(editor.isHidden());
+        }
+        QVERIFY(m_messages.critical.isEmpty());
+        QVERIFY(editor.btOK[0]->isEnabled());
+        dlclose(shim);
     }
 
     void leavingWithoutOk_data()

@@ -240,12 +240,47 @@ void frmSetFile::btOK_Click(int index)
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
         path += lsFiles->SelectedName();
-        if (sources::ArchiveLibrary::Instance().CheckArchive(path, 1) == 0) {
-            m_messages.Critical(QStringLiteral("指定されたLHA圧縮ファイルは壊れているか、または無効です。"));
-            lsFiles->setFocus();
-            return;
-        }
+        // The check decodes the whole archive: off this thread, so a large archive or one on
+        // a mount that does not answer never freezes the window. OK waits meanwhile; Cancel
+        // still leaves, and a late answer is then dropped.
+        const unsigned check = ++m_check;
+        m_checking = true;
+        btOK[0]->setEnabled(false);
+        setCursor(Qt::BusyCursor);
+        RunOffThread(
+            this, [path] { return sources::ArchiveLibrary::Instance().CheckArchive(path, 1); },
+            [this, check](int sound) {
+                if (check != m_check)
+                    return;
+                EndArchiveCheck();
+                if (sound == 0) {
+                    m_messages.Critical(
+                        QStringLiteral("指定されたLHA圧縮ファイルは壊れているか、または無効です。"));
+                    lsFiles->setFocus();
+                    return;
+                }
+                okTag = QStringLiteral("OK");
+                accept();
+            });
+        return;
     }
     okTag = QStringLiteral("OK");
     accept();
+}
+
+void frmSetFile::EndArchiveCheck()
+{
+    m_checking = false;
+    btOK[0]->setEnabled(true);
+    unsetCursor();
+}
+
+void frmSetFile::done(int result)
+{
+    // Leaving drops an archive check still under way.
+    if (IsCheckingArchive()) {
+        ++m_check;
+        EndArchiveCheck();
+    }
+    QDialog::done(result);
 }

@@ -19,7 +19,8 @@ class MessageSink;
 // The file set editor: the name, folder, picture types, archive and default order of one file
 // set. The caller fills the controls (the handlers run for the caller's changes as for the
 // user's), clears okTag, runs exec() and reads the controls back; OK (after its checks) and
-// Cancel only hide the dialog. The editor stores nothing itself.
+// Cancel only hide the dialog. The editor stores nothing itself. Lives on the interface thread;
+// folders are read and archives checked on threads of their own, answering back to it.
 class frmSetFile : public QDialog
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     bool SelectArchive(const QString &name);
     // Waits (input held back, at most a few seconds) until Dir1 and lsFiles are listed.
     void WaitForLists();
+    // True while OK waits for the archive check (run off the interface thread).
+    bool IsCheckingArchive() const { return m_checking; }
 
     QLabel *Label1;
     QLineEdit *txSetName;
@@ -59,6 +62,8 @@ public:
     // The patterns of ckFileType 0, 1, 2.
     static const std::array<QString, 3> FileTypeTags;
 
+    void done(int result) override;
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -67,6 +72,7 @@ private:
     void ConnectHandlers();
     void UpdateFilePattern();
     bool ArchiveLibraryUsable();
+    void EndArchiveCheck();
 
     void Drive1_Change(const QString &path);
     void Dir1_Change(const QString &path);
@@ -79,4 +85,6 @@ private:
 
     MessageSink &m_messages;
     bool m_quietFailures = false;
+    bool m_checking = false;
+    unsigned m_check = 0; // the archive check whose answer counts
 };
