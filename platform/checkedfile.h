@@ -11,6 +11,8 @@ namespace platform {
 // permission never leaves an empty or half file under the final name. (QSaveFile does not
 // report a failed flush of its last buffer on commit.) Nothing is buffered: a failed write is
 // known at once.
+// One object belongs to one thread; any number of threads may each write their own at once,
+// in the same folder (the temporary names never meet).
 class CheckedSaveFile : public QIODevice
 {
 public:

@@ -15,7 +15,8 @@
 namespace platform {
 
 // Runs the outside programs and D-Bus calls of the desktop backends. Tests replace it with
-// one that records what would have been run.
+// one that records what would have been run. Used only by the thread that applies the desktop
+// (the desktop service's own thread, or the caller's for bare X11).
 class DesktopRunner
 {
 public:
