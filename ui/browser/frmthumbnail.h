@@ -23,7 +23,7 @@ class QScrollBar;
 // name, in a grid that fills the work area or lies as a strip along a screen edge. The user
 // picks a picture with mouse or keys and sets it as the wallpaper. Thumbnails are made on
 // worker threads for the rows in view, and may be kept as ".TMN" files next to the pictures.
-// Closing destroys the window.
+// Closing destroys the window. Interface thread only; the workers never see it.
 class frmThumbnail : public QWidget
 {
     Q_OBJECT
