@@ -2,108 +2,242 @@
 #include "engine/thumbnailloader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
 
+#include <QFile>
+#include <QPointer>
 #include <QThread>
 
-ThumbnailLoader::ThumbnailLoader(int workers, QObject *parent)
-    : QObject(parent), m_workers(workers > 0 ? workers : std::max(1, QThread::idealThreadCount()))
+// The queue between the loader and its workers. Any thread, guarded by `mutex`, except the
+// two noted otherwise. Owned jointly by the loader and every worker still running: it lives
+// until the last of them lets go.
+struct ThumbnailLoader::Shared
 {
-    m_pool.setMaxThreadCount(m_workers);
-    m_queue.workerBusy.assign(std::size_t(m_workers), false);
+    // Set before the first worker starts, read-only afterwards.
+    MakeFunction make;
+    // Any thread, lock-free: read by each job as it starts.
+    std::atomic<bool> cacheOn{false};
+
+    mutable std::mutex mutex;
+    std::deque<Job> jobs;
+    std::unordered_set<int> queued;
+    std::unordered_set<int> running;
+    // Made and waiting for the interface thread, oldest first.
+    std::deque<std::pair<int, QImage>> done;
+    std::unordered_set<int> doneIndexes;
+    int workersRunning = 0;
+    // The loader, until it is destroyed; events are posted to it only under `mutex`, so none
+    // is posted once it is gone (and Qt drops those posted before).
+    ThumbnailLoader *owner = nullptr;
+    // A Deliver is posted and has not run yet.
+    bool deliverPosted = false;
+
+    // With `mutex` held.
+    void PostDeliver()
+    {
+        if (!owner || deliverPosted)
+            return;
+        deliverPosted = true;
+        ThumbnailLoader *loader = owner;
+        QMetaObject::invokeMethod(loader, [loader] { loader->Deliver(); }, Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+// Numbers naming each running worker's private extraction folder, unique in the process: a
+// worker of a closed browser may still be running when the next browser's workers start.
+// Never destroyed, so a worker ending while the program exits finds it still there.
+class WorkerNumbers
+{
+public:
+    static WorkerNumbers &Instance()
+    {
+        static auto *numbers = new WorkerNumbers;
+        return *numbers;
+    }
+    int Take()
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        int number = 0;
+        while (m_used.count(number))
+            ++number;
+        m_used.insert(number);
+        return number;
+    }
+    void Give(int number)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_used.erase(number);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<int> m_used;
+};
+
+} // namespace
+
+ThumbnailLoader::ThumbnailLoader(int workers, QObject *parent, MakeFunction make)
+    : QObject(parent), m_shared(std::make_shared<Shared>()),
+      m_workers(workers > 0 ? workers : std::max(1, QThread::idealThreadCount()))
+{
+    m_shared->make = make ? std::move(make) : MakeFunction(LoadThumbnail);
+    m_shared->owner = this;
 }
 
 ThumbnailLoader::~ThumbnailLoader()
 {
-    Cancel();
-    m_pool.waitForDone();
+    // No wait: the workers finish their pictures on their own and find nobody to tell.
+    const std::lock_guard<std::mutex> guard(m_shared->mutex);
+    m_shared->owner = nullptr;
+    m_shared->jobs.clear();
+    m_shared->queued.clear();
+    m_shared->done.clear();
+    m_shared->doneIndexes.clear();
 }
 
 void ThumbnailLoader::Load(std::vector<Job> jobs)
 {
-    std::vector<int> idle;
+    int start = 0;
     {
-        const std::lock_guard<std::mutex> guard(m_queue.mutex);
-        m_queue.jobs.clear();
-        m_queue.queued.clear();
+        const std::lock_guard<std::mutex> guard(m_shared->mutex);
+        Shared &shared = *m_shared;
+        shared.jobs.clear();
+        shared.queued.clear();
         for (Job &job : jobs) {
-            if (m_queue.running.count(job.index) || !m_queue.queued.insert(job.index).second)
+            if (shared.running.count(job.index) || shared.doneIndexes.count(job.index)
+                || !shared.queued.insert(job.index).second)
                 continue;
-            m_queue.jobs.push_back(std::move(job));
+            shared.jobs.push_back(std::move(job));
         }
-        for (int worker = 0; worker < m_workers && idle.size() < m_queue.jobs.size(); ++worker) {
-            if (!m_queue.workerBusy[std::size_t(worker)]) {
-                m_queue.workerBusy[std::size_t(worker)] = true;
-                idle.push_back(worker);
-            }
+        start = std::min(m_workers - shared.workersRunning, int(shared.jobs.size()));
+        start = std::max(start, 0);
+        shared.workersRunning += start;
+        m_finishOwed = true;
+        // With nothing to make the end is reported from here.
+        shared.PostDeliver();
+    }
+    // Detached threads rather than a pool: a pool would have to be waited for by somebody,
+    // and Qt's global pool is waited for when the application object goes, so one picture
+    // that does not answer would hold up the exit.
+    for (int i = 0; i < start; ++i) {
+        try {
+            std::thread(&ThumbnailLoader::RunWorker, m_shared).detach();
+        } catch (const std::system_error &) {
+            const std::lock_guard<std::mutex> guard(m_shared->mutex);
+            --m_shared->workersRunning;
         }
     }
-    for (int worker : idle)
-        m_pool.start([this, worker] { RunWorker(worker); });
-    if (!Busy())
-        QMetaObject::invokeMethod(this, [this] { Deliver(-1, {}); }, Qt::QueuedConnection);
+    bool none = false;
+    {
+        const std::lock_guard<std::mutex> guard(m_shared->mutex);
+        none = m_shared->workersRunning == 0 && !m_shared->jobs.empty();
+    }
+    if (none) {
+        // Not one thread could be had: what is queued would never be made.
+        Cancel();
+    }
 }
 
 void ThumbnailLoader::Cancel()
 {
-    {
-        const std::lock_guard<std::mutex> guard(m_queue.mutex);
-        m_queue.jobs.clear();
-        m_queue.queued.clear();
-    }
-    // With nothing in hand no worker will report the end: report it here.
-    QMetaObject::invokeMethod(this, [this] { Deliver(-1, {}); }, Qt::QueuedConnection);
+    const std::lock_guard<std::mutex> guard(m_shared->mutex);
+    m_shared->jobs.clear();
+    m_shared->queued.clear();
+    m_finishOwed = true;
+    m_shared->PostDeliver();
+}
+
+void ThumbnailLoader::SetCacheOn(bool on)
+{
+    m_shared->cacheOn.store(on);
 }
 
 bool ThumbnailLoader::Busy() const
 {
-    const std::lock_guard<std::mutex> guard(m_queue.mutex);
-    return !m_queue.jobs.empty() || !m_queue.running.empty();
+    const std::lock_guard<std::mutex> guard(m_shared->mutex);
+    return !m_shared->jobs.empty() || !m_shared->running.empty() || !m_shared->done.empty();
 }
 
 bool ThumbnailLoader::Pending(int index) const
 {
-    const std::lock_guard<std::mutex> guard(m_queue.mutex);
-    return m_queue.queued.count(index) || m_queue.running.count(index);
+    const std::lock_guard<std::mutex> guard(m_shared->mutex);
+    return m_shared->queued.count(index) || m_shared->running.count(index)
+           || m_shared->doneIndexes.count(index);
 }
 
-void ThumbnailLoader::RunWorker(int worker)
+void ThumbnailLoader::RunWorker(std::shared_ptr<Shared> shared)
 {
+    const int number = WorkerNumbers::Instance().Take();
     for (;;) {
         Job job;
         {
-            const std::lock_guard<std::mutex> guard(m_queue.mutex);
-            if (m_queue.jobs.empty()) {
-                m_queue.workerBusy[std::size_t(worker)] = false;
-                return;
+            const std::lock_guard<std::mutex> guard(shared->mutex);
+            if (shared->jobs.empty() || !shared->owner) {
+                --shared->workersRunning;
+                break;
             }
-            job = std::move(m_queue.jobs.front());
-            m_queue.jobs.pop_front();
-            m_queue.queued.erase(job.index);
-            m_queue.running.insert(job.index);
+            job = std::move(shared->jobs.front());
+            shared->jobs.pop_front();
+            shared->queued.erase(job.index);
+            shared->running.insert(job.index);
         }
-        job.request.worker = worker;
-        const QImage thumbnail = LoadThumbnail(job.request);
-        const int index = job.index;
-        // Posted before the index leaves `running`, so the owner never sees it neither
-        // pending nor delivered.
-        QMetaObject::invokeMethod(
-            this, [this, index, thumbnail] { Deliver(index, thumbnail); }, Qt::QueuedConnection);
-        bool idle = false;
-        {
-            const std::lock_guard<std::mutex> guard(m_queue.mutex);
-            m_queue.running.erase(index);
-            idle = m_queue.jobs.empty() && m_queue.running.empty();
+        job.request.worker = number;
+        job.request.cacheOn = shared->cacheOn.load();
+        QImage thumbnail = shared->make(job.request);
+        if (job.request.cacheOn && !shared->cacheOn.load()) {
+            // The switch went off while this picture was made: the user's deletion may
+            // have come before this write.
+            QFile::remove(ThumbnailCachePath(job.request.folder + job.request.name));
         }
-        // The delivery above may have found this job still running: tell the end again.
-        if (idle)
-            QMetaObject::invokeMethod(this, [this] { Deliver(-1, {}); }, Qt::QueuedConnection);
+        const std::lock_guard<std::mutex> guard(shared->mutex);
+        // From `running` to `done` in one step: the owner never sees it in neither.
+        shared->running.erase(job.index);
+        if (shared->owner) {
+            shared->done.emplace_back(job.index, std::move(thumbnail));
+            shared->doneIndexes.insert(job.index);
+            shared->PostDeliver();
+        }
     }
+    WorkerNumbers::Instance().Give(number);
 }
 
-void ThumbnailLoader::Deliver(int index, const QImage &thumbnail)
+void ThumbnailLoader::Deliver()
 {
-    if (index >= 0)
-        Q_EMIT Loaded(index, thumbnail);
-    if (!Busy())
+    {
+        const std::lock_guard<std::mutex> guard(m_shared->mutex);
+        m_shared->deliverPosted = false;
+    }
+    const QPointer<ThumbnailLoader> self(this);
+    for (;;) {
+        std::pair<int, QImage> result;
+        {
+            const std::lock_guard<std::mutex> guard(m_shared->mutex);
+            if (m_shared->done.empty()) {
+                if (!m_shared->jobs.empty() || !m_shared->running.empty())
+                    return;
+                break;
+            }
+            result = std::move(m_shared->done.front());
+            m_shared->done.pop_front();
+            m_shared->doneIndexes.erase(result.first);
+        }
+        // One at a time, nothing held back here: a receiver that lets events run meets a
+        // nested Deliver, which goes on with the next result.
+        Q_EMIT Loaded(result.first, result.second);
+        if (!self)
+            return;
+    }
+    if (m_finishOwed) {
+        m_finishOwed = false;
         Q_EMIT Finished();
+    }
 }

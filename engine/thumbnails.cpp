@@ -49,10 +49,12 @@ private:
     QSet<QString> m_busy;
 };
 
+// Any thread, guarded by its own mutex. Never destroyed: a thumbnail worker is not waited for
+// and may still be finishing a picture while the program exits.
 CacheFileLocks &cacheLocks()
 {
-    static CacheFileLocks locks;
-    return locks;
+    static auto *locks = new CacheFileLocks;
+    return *locks;
 }
 
 struct CacheFileGuard

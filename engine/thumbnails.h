@@ -22,7 +22,8 @@ QImage ReadThumbnailCache(const QString &path);
 // name. False (and nothing left behind) on failure.
 bool WriteThumbnailCache(const QImage &thumbnail, const QString &path);
 
-// One thumbnail of the current set, as the browser asks for it.
+// One thumbnail of the current set, as the browser asks for it. A copy travels with each job:
+// owned by the worker that took the job until its thumbnail is made.
 struct ThumbnailRequest
 {
     QString folder;      // SetFolder, ending in "/"

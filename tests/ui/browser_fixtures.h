@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -8,6 +10,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "engine/thumbnails.h"
+#include "jobgate.h"
 #include "recordingmessages.h"
 #include "testutils.h"
 #include "ui/browser/browserhost.h"
@@ -25,6 +29,8 @@ public:
     QString caption;
     QStringList wallpapers;
     bool timerOn = true;
+    // Times the browser turned the timer on while a grid pass was running.
+    int timerOnDuringPass = 0;
     int hides = 0;
 
     SharedState &State() override { return state; }
@@ -32,7 +38,12 @@ public:
     bool DateOrderSelected() const override { return dateOrder; }
     QString WallpaperCaption() const override { return caption; }
     void SetWallpaper(const QString &path) override { wallpapers << path; }
-    void EnableTimer() override { timerOn = true; }
+    void EnableTimer() override
+    {
+        timerOn = true;
+        if (state.ThumbnailsLoading)
+            ++timerOnDuringPass;
+    }
     void DisableTimer() override { timerOn = false; }
     void HideMainWindow() override { ++hides; }
 
@@ -59,15 +70,40 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-// Opens the browser and waits until its list is built and the thumbnails in view are done.
-inline QPointer<frmThumbnail> openBrowser(FakeHost &host, int workers = 2, bool waitForLoading = true)
+// Makes thumbnails as the browser does, each after waiting at `gate`.
+inline ThumbnailLoader::MakeFunction gatedLoad(const std::shared_ptr<JobGate> &gate)
 {
-    QPointer<frmThumbnail> window = new frmThumbnail(host, workers);
+    return [gate](const ThumbnailRequest &request) {
+        gate->Pass();
+        QImage thumbnail = LoadThumbnail(request);
+        gate->Left();
+        return thumbnail;
+    };
+}
+
+// Waits until the grid pass in progress has ended; records a failure when it does not.
+inline bool waitForPass(FakeHost &host, int timeout = 20000)
+{
+    if (QTest::qWaitFor([&] { return !host.state.ThumbnailsLoading; }, timeout))
+        return true;
+    QTest::qFail(qPrintable(QStringLiteral("the grid pass did not end within %1 ms").arg(timeout)),
+                 __FILE__, __LINE__);
+    return false;
+}
+
+// Opens the browser and waits until its list is built and the thumbnails in view are done.
+// A wait that runs out records a failure with its reason.
+inline QPointer<frmThumbnail> openBrowser(FakeHost &host, int workers = 2, bool waitForLoading = true,
+                                          ThumbnailLoader::MakeFunction make = {})
+{
+    QPointer<frmThumbnail> window = new frmThumbnail(host, workers, std::move(make));
     window->show();
-    if (!QTest::qWaitFor([&] { return window && window->ListLoaded; }, 10000))
+    if (!QTest::qWaitFor([&] { return window && window->ListLoaded; }, 10000)) {
+        QTest::qFail("the browser built no list within 10 s", __FILE__, __LINE__);
         return window;
+    }
     if (waitForLoading)
-        (void)QTest::qWaitFor([&] { return window && !host.state.ThumbnailsLoading; }, 20000);
+        (void)waitForPass(host);
     return window;
 }
 

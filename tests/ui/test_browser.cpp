@@ -310,6 +310,40 @@ private Q_SLOTS:
         delete window;
     }
 
+    // The periodic timer stays off while a pass loads, also when a click or a key selects
+    // meanwhile, and comes back with the frame when the pass ends.
+    void timerOffThroughoutPass()
+    {
+        auto gate = std::make_shared<JobGate>(false);
+        FakeHost host;
+        host.useFolder(m_twenty);
+        QPointer<frmThumbnail> window = openBrowser(host, 1, false, gatedLoad(gate));
+        QVERIFY2(gate->WaitArrived(1), "no thumbnail job started within 10 s");
+        QVERIFY(host.state.ThumbnailsLoading);
+        QVERIFY(!host.timerOn);
+        QTest::mouseClick(window->grid, Qt::LeftButton, {}, thumbnailCentre(*window, 2));
+        QCOMPARE(int(host.state.SelectedThumbnail), 2);
+        QTest::keyClick(window->picFocus, Qt::Key_Right);
+        QTest::qWait(50);
+        QVERIFY(!host.timerOn);
+        QVERIFY(!window->SelectFrameShown() || !host.timerOn);
+
+        gate->Open();
+        QVERIFY(waitForPass(host));
+        QCOMPARE(host.timerOnDuringPass, 0);
+        QVERIFY(host.timerOn);
+        QVERIFY(window->SelectFrameShown());
+
+        // A scroll pass the same way.
+        gate->Close();
+        window->VScroll1->setValue(window->VScroll1->maximum());
+        QVERIFY(!host.timerOn);
+        gate->Open();
+        QVERIFY(waitForPass(host));
+        QCOMPARE(host.timerOnDuringPass, 0);
+        delete window;
+    }
+
     // Closing with the selection scrolled out of view leaves the periodic timer running.
     void closingEnablesTimer()
     {

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -201,6 +202,95 @@ private Q_SLOTS:
         QVERIFY(!host.state.BrowserOpen);
         QVERIFY(!host.state.ThumbnailsLoading);
         QVERIFY(host.timerOn);
+    }
+
+    // Unchecking the switch (and agreeing) while a scroll pass loads: the pictures made
+    // afterwards, and the one in hand, leave no cache file behind.
+    void switchOffDuringScrollPass()
+    {
+        const QString folder = testutils::freshFolder("switchoff");
+        for (int i = 0; i < 150; ++i)
+            writePicture(folder + QStringLiteral("s%1.bmp").arg(i, 3, 10, QLatin1Char('0')), Qt::cyan);
+        writeBytes(folder + "x.TMN", "old");
+        auto gate = std::make_shared<JobGate>();
+        FakeHost host;
+        host.useFolder(folder);
+        QPointer<frmThumbnail> window = openBrowser(host, 1, true, gatedLoad(gate));
+        makeThreeByTwo(*window);
+        QVERIFY(waitForPass(host));
+        QVERIFY(window->ckSaveThumbnail->isChecked());
+        QVERIFY(!cacheFiles(folder).isEmpty());
+
+        gate->Close();
+        const int before = gate->Arrived();
+        // The last page lies beyond what the first, whole-screen pass had in view.
+        window->VScroll1->setValue(window->VScroll1->maximum());
+        QVERIFY2(gate->WaitArrived(before + 1), "the scroll pass started no job within 10 s");
+        QVERIFY(window->ckSaveThumbnail->isEnabled());
+        window->Ask = [](const QString &) { return true; };
+        window->ckSaveThumbnail->click();
+        QVERIFY(!window->ckSaveThumbnail->isChecked());
+        QCOMPARE(cacheFiles(folder), QStringList{});
+        gate->Open();
+        QVERIFY(waitForPass(host));
+        for (int i = window->grid->First(); i < window->grid->End(); ++i)
+            QVERIFY(!window->Entries()[std::size_t(i)].image.isNull());
+        QCOMPARE(cacheFiles(folder), QStringList{});
+        delete window;
+    }
+
+    // A pass interrupted by a resize or by the name toggle: afterwards every thumbnail in
+    // view is loaded, the ones the first pass had queued included.
+    void interruptedPassLoadsAllInView_data()
+    {
+        QTest::addColumn<bool>("toggle");
+        QTest::newRow("resize") << false;
+        QTest::newRow("names toggled") << true;
+    }
+    void interruptedPassLoadsAllInView()
+    {
+        QFETCH(bool, toggle);
+        const QString folder = testutils::freshFolder("interrupted");
+        for (int i = 0; i < 40; ++i)
+            writePicture(folder + QStringLiteral("i%1.bmp").arg(i, 2, 10, QLatin1Char('0')), Qt::yellow);
+        auto gate = std::make_shared<JobGate>(false);
+        FakeHost host;
+        host.useFolder(folder);
+        QPointer<frmThumbnail> window = openBrowser(host, 1, false, gatedLoad(gate));
+        QVERIFY2(gate->WaitArrived(1), "no thumbnail job started within 10 s");
+        if (toggle)
+            window->mnShowFileName->trigger();
+        else
+            window->resize(window->width() - 100, window->height() - 50);
+        gate->Open();
+        QVERIFY(waitForPass(host));
+        QVERIFY(window->grid->End() > window->grid->First() + 1);
+        for (int i = window->grid->First(); i < window->grid->End(); ++i)
+            QVERIFY2(!window->Entries()[std::size_t(i)].image.isNull(), qPrintable(QString::number(i)));
+        delete window;
+    }
+
+    // A picture that does not answer (held on its worker): destroying the browser returns at
+    // once, and the worker ending later reaches nothing of it.
+    void destroyWhilePictureHangs()
+    {
+        const QString folder = threePictures("hanging");
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(3));
+        FakeHost host;
+        host.useFolder(folder);
+        QPointer<frmThumbnail> window = openBrowser(host, 1, false, gatedLoad(gate));
+        QVERIFY2(gate->WaitArrived(1), "no thumbnail job started within 10 s");
+        QElapsedTimer clock;
+        clock.start();
+        window->close();
+        delete window;
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took < 1000, qPrintable(QStringLiteral("closing took %1 ms").arg(took)));
+        gate->Open();
+        QVERIFY2(gate->WaitLeft(1), "the held job did not end within 10 s");
+        QTest::qWait(100);
+        QCOMPARE(gate->Arrived(), 1);
+        QVERIFY(!host.state.BrowserOpen);
     }
 
     // An archive set: thumbnails from the members, no extracted copy left behind.

@@ -73,6 +73,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.Browser());
     }
 
+    // A grid pass runs with the main window's timer off, whatever selects or sets a wallpaper
+    // meanwhile (the periodic change must not fire in the middle of it); its end turns it on.
+    void timerOffDuringPass()
+    {
+        frmMain window;
+        window.openThumbnailBrowser();
+        QTRY_VERIFY(window.Browser() && window.Browser()->ListLoaded);
+        QTRY_VERIFY(!window.State().ThumbnailsLoading);
+        QVERIFY(window.Timer1->isActive());
+
+        // Everything is loaded: the pass ends as soon as the loader reports, not before.
+        window.Browser()->RefreshThumbnailGrid();
+        QVERIFY(window.State().ThumbnailsLoading);
+        QVERIFY(!window.Timer1->isActive());
+        // What a wallpaper set from a strip does to the timer.
+        window.EnableTimer();
+        QVERIFY(!window.Timer1->isActive());
+        QTRY_VERIFY(!window.State().ThumbnailsLoading);
+        QVERIFY(window.Timer1->isActive());
+        window.Browser()->close();
+        QTRY_VERIFY(!window.Browser());
+        QVERIFY(window.Timer1->isActive());
+    }
+
     // The frame shows on one tick of the main window's timer in three.
     void frameBlinksWithTimer()
     {

@@ -32,10 +32,10 @@ const QString LoadingText = QStringLiteral("* 一覧イメージを読込み中 
 
 } // namespace
 
-frmThumbnail::frmThumbnail(BrowserHost &host, int workers)
+frmThumbnail::frmThumbnail(BrowserHost &host, int workers, ThumbnailLoader::MakeFunction make)
     : QWidget(nullptr), m_host(host), m_state(host.State())
 {
-    m_loader = new ThumbnailLoader(workers, this);
+    m_loader = new ThumbnailLoader(workers, this, std::move(make));
     connect(m_loader, &ThumbnailLoader::Loaded, this, &frmThumbnail::ThumbnailLoaded);
     connect(m_loader, &ThumbnailLoader::Finished, this, &frmThumbnail::EndLoading);
     CreateControls();
@@ -44,7 +44,7 @@ frmThumbnail::frmThumbnail(BrowserHost &host, int workers)
 
 frmThumbnail::~frmThumbnail()
 {
-    // The workers finish the picture in hand before the entries they fill go away.
+    // Only cancels: a worker still making a picture hands it to nobody.
     delete m_loader;
     m_loader = nullptr;
 }
@@ -304,9 +304,12 @@ void frmThumbnail::StartLoading()
     m_state.LoadCancelRequested = false;
     lbInstruction->setText(LoadingText);
     lbInstruction->adjustSize();
+    m_loader->SetCacheOn(ckSaveThumbnail->isChecked());
+    // Everything in view not loaded yet, also what an interrupted pass still has queued: the
+    // loader keeps those and leaves out the ones already on their way.
     std::vector<ThumbnailLoader::Job> jobs;
     for (int i = grid->First(); i < grid->End(); ++i) {
-        if (!m_entries[std::size_t(i)].image.isNull() || m_loader->Pending(i))
+        if (!m_entries[std::size_t(i)].image.isNull())
             continue;
         ThumbnailLoader::Job job;
         job.index = i;
@@ -316,7 +319,6 @@ void frmThumbnail::StartLoading()
         job.request.isArchive = m_state.SetIsArchive;
         job.request.archiveName = m_state.SetArchiveName;
         job.request.workFolder = m_state.WorkFolder;
-        job.request.cacheOn = ckSaveThumbnail->isChecked();
         jobs.push_back(std::move(job));
     }
     // What was queued for rows no longer in view is dropped here.
@@ -368,6 +370,8 @@ void frmThumbnail::VScroll1_Change()
 void frmThumbnail::closeEvent(QCloseEvent *event)
 {
     m_loader->Cancel();
+    // Closing ends the pass: nothing of it may touch the window from here on.
+    m_loading = false;
     m_state.BrowserOpen = false;
     m_state.ThumbnailsLoading = false;
     m_state.LoadCancelRequested = false;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "engine/browsergeometry.h"
+#include "engine/thumbnailloader.h"
 #include "ui/browser/browserhost.h"
 #include "ui/browser/thumbnailgrid.h"
 
@@ -17,19 +18,18 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QScrollBar;
-class ThumbnailLoader;
 
 // The thumbnail browser: every picture of the current set as an 80 x 60 thumbnail with its
 // name, in a grid that fills the work area or lies as a strip along a screen edge. The user
 // picks a picture with mouse or keys and sets it as the wallpaper. Thumbnails are made on
 // worker threads for the rows in view, and may be kept as ".TMN" files next to the pictures.
-// Closing destroys the window.
+// Closing destroys the window. Interface thread only; the workers never see it.
 class frmThumbnail : public QWidget
 {
     Q_OBJECT
 public:
     // `workers` 0: one thumbnail worker per core.
-    explicit frmThumbnail(BrowserHost &host, int workers = 0);
+    explicit frmThumbnail(BrowserHost &host, int workers = 0, ThumbnailLoader::MakeFunction make = {});
     ~frmThumbnail() override;
 
     // Controls, named as the rest of the program knows them.
@@ -55,6 +55,8 @@ public:
     const std::vector<ThumbnailEntry> &Entries() const { return m_entries; }
     int LabelHeight() const { return m_labelHeight; }
     int Position() const { return m_position; }
+    // True while a grid pass runs (from its start until its last thumbnail is handed over).
+    bool Loading() const { return m_loading; }
     // True while the selection frame is drawn.
     bool SelectFrameShown() const { return m_frameShown; }
 

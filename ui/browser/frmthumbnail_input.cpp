@@ -32,7 +32,10 @@ void frmThumbnail::SelectThumbnail(int index, int button)
     }
     m_state.SelectedThumbnail = index;
     UpdateBrowserCaption();
-    m_host.EnableTimer();
+    // The timer also drives the periodic change: during a pass it stays off, and the end of
+    // the pass turns it on for a selection in view.
+    if (!m_loading)
+        m_host.EnableTimer();
     SetFrameVisible(true);
     if (button == 1 && m_position != PlaceFull) {
         // A strip sets the wallpaper with one click and stays open.

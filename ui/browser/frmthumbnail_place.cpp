@@ -117,9 +117,17 @@ void frmThumbnail::ckSaveThumbnail_Click()
             lbInstruction->setText(QStringLiteral("* 画像を選んでください。（右クリックで表示変更）"));
             lbInstruction->adjustSize();
         }
-    } else if (!DeleteThumbnailCache(folder, [this](const QString &q) { return AskYesNo(q); })) {
+    } else if (!DeleteThumbnailCache(folder, [this](const QString &q) {
+                   const bool yes = AskYesNo(q);
+                   // Before the files go: no job started from here on writes one again.
+                   if (yes)
+                       m_loader->SetCacheOn(false);
+                   return yes;
+               })) {
         ckSaveThumbnail->setChecked(true);
     }
+    // Jobs not started yet follow the switch as it is now.
+    m_loader->SetCacheOn(ckSaveThumbnail->isChecked());
     SavingThumbnails = false;
     unsetCursor();
     setEnabled(true);

@@ -11,6 +11,7 @@
 
 // One picture of the browser: its name in two pieces (the caption without the last four
 // characters with "&" doubled, and those four characters) and its thumbnail once loaded.
+// Interface thread only: workers hand their images over through the loader.
 struct ThumbnailEntry
 {
     QString caption;

@@ -409,11 +409,6 @@ void frmMain::WallpaperShown(const QString &caption, const QString &trayTip)
     cSysTray1->setTraytip(trayTip);
 }
 
-void frmMain::EnableTimer()
-{
-    Timer1->start();
-}
-
 bool frmMain::ChangeRunning() const
 {
     return !isEnabled();

@@ -29,6 +29,15 @@ void frmMain::SetWallpaper(const QString &path)
     m_engine.SetWallpaper(path);
 }
 
+void frmMain::EnableTimer()
+{
+    // A wallpaper set from a strip while its thumbnails load: the pass turns the timer on
+    // when it ends, not before.
+    if (m_browser && m_browser->Loading())
+        return;
+    Timer1->start();
+}
+
 void frmMain::DisableTimer()
 {
     Timer1->stop();
