@@ -349,11 +349,13 @@ private Q_SLOTS:
         auto dialog = open();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
         QVERIFY(!dialog->ckStartAtLogin->isChecked());
 
-        // The access key, as a user would press it.
+        // The access key, as a user would press it (the check box clicks itself a moment later).
         QTest::keyClick(dialog.get(), Qt::Key_L, Qt::AltModifier);
-        QVERIFY(dialog->ckStartAtLogin->isChecked());
+        QTRY_VERIFY(dialog->ckStartAtLogin->isChecked());
         QVERIFY(platform::AutostartEnabled());
         QVERIFY2(autostartEntry().contains(
                      "\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n"),
