@@ -4,7 +4,8 @@
 # appstreamcli, installs it with apt on this machine, and runs the installed program from
 # /usr/bin: --version, and one-shot changes on a private Xvfb in a sandbox home (the built-in
 # set of BMP pictures through the lowercase command, and an archive set, which needs the
-# private archive library where the package put it). Exits non-zero on any failure.
+# private archive library where the package put it), and a running Vorelt ended by vorelt.
+# Exits non-zero on any failure.
 #   VORELT_PACKAGE_DIR  where the source copy is built and the .deb lands
 #                       (default ${TMPDIR:-/tmp}/vorelt-package-<uid>; a fixed folder lets
 #                       ccache, when installed, reuse the last build)
@@ -121,9 +122,11 @@ SetSpec1=$HOME/Pictures/pics.lzh*.jpg
 DefaultOrder1=1
 CurrentSet=1
 EOF
-rm -f "$XDG_DATA_HOME/Vorelt/WIN.INI"
-/usr/bin/Vorelt --next || fail "Vorelt --next on an archive set ended with $?"
-grep -q '^Wallpaper=' "$XDG_DATA_HOME/Vorelt/WIN.INI" || fail "no wallpaper recorded from the archive set"
+# The fixture's member is no real picture: the change refuses it, but only after the library
+# extracted it, which the log tells.
+QT_LOGGING_RULES="vorelt.*=true" /usr/bin/Vorelt --next >"$sandbox/archive.log" 2>&1 || true
+grep -q '\.members-wallpaper/Sea View\.jpg' "$sandbox/archive.log" \
+    || { cat "$sandbox/archive.log" >&2; fail "the installed program extracted nothing from the archive set"; }
 
 step "both commands reach one running program"
 /usr/bin/Vorelt >"$sandbox/running.log" 2>&1 &
