@@ -47,6 +47,10 @@ fi
 step "building the package"
 if command -v ccache >/dev/null; then
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    # debhelper gives the build a home of its own, inside the build folder: keep the cache
+    # where it is found outside.
+    CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+    export CCACHE_DIR
 fi
 (cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
     dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1) || {
