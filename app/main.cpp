@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 
 #include "app/commandline.h"
+#include "app/programname.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/instancechannel.h"
 #include "platform/singleinstance.h"
@@ -57,8 +57,7 @@ int main(int argc, char *argv[])
     // Named before the application object exists: the lock, the socket and the settings
     // are all addressed by this name.
     if (argc > 0 && argv[0])
-        QCoreApplication::setApplicationName(
-            QFileInfo(QString::fromLocal8Bit(argv[0])).completeBaseName());
+        QCoreApplication::setApplicationName(ProgramNameFor(QString::fromLocal8Bit(argv[0])));
 
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -8,6 +8,10 @@ packages=(
     build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6svg6
     libx11-dev libxrandr-dev libxext-dev
     liblhasa-dev libjpeg-dev
+    # build: the manual pages (docs/man), from scdoc sources
+    scdoc
+    # package: the Debian package, its checks (scripts/package-check.sh)
+    debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils
     # run: a Japanese font, the desktop helpers the wallpaper backends talk to
     fonts-ipafont-gothic libglib2.0-bin gsettings-desktop-schemas dbus
     # run: Qt's own dialogs and buttons in Japanese (qtbase_ja.qm)

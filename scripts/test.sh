@@ -13,3 +13,6 @@ cmake --build "$build" -j"$(nproc)"
 if [ -x "$top/scripts/fuzz.sh" ] && [ $# -eq 0 ]; then
     "$top/scripts/fuzz.sh"
 fi
+if [ -x "$top/scripts/package-check.sh" ] && [ $# -eq 0 ]; then
+    "$top/scripts/package-check.sh"
+fi

@@ -2,10 +2,14 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
@@ -24,6 +28,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/appinfo.h"
+#include "platform/autostart.h"
 #include "platform/paths.h"
 #include "sources/filesets.h"
 #include "recordingmessages.h"
@@ -49,6 +54,28 @@ QString setting(const QString &key)
 void writeSetting(const QString &key, const QString &value)
 {
     testutils::writeStore(SectionSettings, key, value);
+}
+
+QString autostartFolder()
+{
+    return QFileInfo(platform::AutostartEntryPath()).absolutePath();
+}
+
+QByteArray autostartEntry()
+{
+    QFile file(platform::AutostartEntryPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The access key of a caption ("…(&L)" gives 'L'); none for a caption without one.
+QChar accessKey(const QString &caption)
+{
+    for (qsizetype i = caption.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < caption.size();
+         i = caption.indexOf(QLatin1Char('&'), i + 2)) {
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toUpper();
+    }
+    return {};
 }
 
 QString makePicture(const QString &folder, const QString &name)
@@ -163,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(lines[1].isEmpty());
         QVERIFY(lines[2].contains(QStringLiteral("Copyright")));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("その他の設定"));
-        QCOMPARE(dialog->size(), QSize(419, 416));
+        // 6285 × 6555 twips: the classic 6240 and the row of the start-at-login check box.
+        QCOMPARE(dialog->size(), QSize(419, 437));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(dialog->btOK->isDefault());
         QVERIFY(!dialog->imSampleImage->pixmap().isNull());
@@ -285,6 +313,97 @@ private Q_SLOTS:
         QCOMPARE(setting(QStringLiteral("AutoChangeSet")), QStringLiteral("No"));
         dialog->ckAutoChangeSet->setChecked(true);
         QCOMPARE(setting(QStringLiteral("AutoChangeSet")), QStringLiteral("Yes"));
+    }
+
+    void startAtLoginShowsTheAutostartFolder_data()
+    {
+        QTest::addColumn<QByteArray>("entry"); // empty: no entry
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("no entry") << QByteArray() << false;
+        QTest::newRow("the user's own entry")
+            << QByteArray("[Desktop Entry]\nType=Application\nExec=Vorelt --next\n") << true;
+        QTest::newRow("hidden entry")
+            << QByteArray("[Desktop Entry]\nType=Application\nExec=Vorelt\nHidden=true\n") << false;
+    }
+    void startAtLoginShowsTheAutostartFolder()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(bool, checked);
+        QDir(autostartFolder()).removeRecursively();
+        if (!entry.isEmpty()) {
+            QVERIFY(QDir().mkpath(autostartFolder()));
+            QFile file(platform::AutostartEntryPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(entry);
+        }
+        auto dialog = open();
+        QCOMPARE(dialog->ckStartAtLogin->isChecked(), checked);
+        // Showing the state writes nothing: the user's entry stays as it was.
+        QCOMPARE(autostartEntry(), entry);
+        QCOMPARE(QFileInfo::exists(platform::AutostartEntryPath()), !entry.isEmpty());
+    }
+
+    void startAtLoginWritesAndRemovesTheEntry()
+    {
+        QDir(autostartFolder()).removeRecursively();
+        auto dialog = open();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QVERIFY(!dialog->ckStartAtLogin->isChecked());
+
+        // The access key, as a user would press it (the check box clicks itself a moment later).
+        QTest::keyClick(dialog.get(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(dialog->ckStartAtLogin->isChecked());
+        QVERIFY(platform::AutostartEnabled());
+        QVERIFY2(autostartEntry().contains(
+                     "\nExec=" + QCoreApplication::applicationFilePath().toUtf8() + "\n"),
+                 autostartEntry().constData());
+
+        QTest::mouseClick(dialog->ckStartAtLogin, Qt::LeftButton);
+        QVERIFY(!dialog->ckStartAtLogin->isChecked());
+        QVERIFY(!QFileInfo::exists(platform::AutostartEntryPath()));
+        QCOMPARE(m_messages.warning, QStringList());
+    }
+
+    void startAtLoginFailureIsShownAndUndone()
+    {
+        // A file where the autostart folder should be: the entry cannot be written.
+        QDir(autostartFolder()).removeRecursively();
+        QFile blocker(autostartFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto dialog = open();
+        QTest::mouseClick(dialog->ckStartAtLogin, Qt::LeftButton);
+        QVERIFY(!dialog->ckStartAtLogin->isChecked());
+        QCOMPARE(m_messages.warning.size(), 1);
+        QVERIFY(m_messages.warning[0].contains(platform::AutostartEntryPath()));
+        QFile::remove(autostartFolder());
+    }
+
+    void startAtLoginHasItsOwnPlaceAndKey()
+    {
+        auto dialog = open();
+        QCheckBox *box = dialog->ckStartAtLogin;
+        QCOMPARE(box->text(), QStringLiteral("ログイン時に起動する(&L)"));
+        QVERIFY(!box->toolTip().isEmpty());
+        QVERIFY(dialog->rect().contains(box->geometry()));
+        // Below everything else, overlapping no other control of the dialog.
+        for (QWidget *other : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other != box && !other->isHidden())
+                QVERIFY2(!other->geometry().intersects(box->geometry()),
+                         qPrintable(other->objectName() + other->metaObject()->className()));
+        }
+        // No other control of the dialog answers to the same key.
+        int same = 0;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            same += accessKey(button->text()) == QLatin1Char('L') ? 1 : 0;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            same += accessKey(label->text()) == QLatin1Char('L') ? 1 : 0;
+        for (QGroupBox *frame : dialog->findChildren<QGroupBox *>())
+            same += accessKey(frame->title()) == QLatin1Char('L') ? 1 : 0;
+        QCOMPARE(same, 1);
     }
 
     void choosingPanicStoresThePath_data()

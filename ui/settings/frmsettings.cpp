@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/appinfo.h"
+#include "platform/autostart.h"
 #include "platform/twips.h"
 #include "sources/filesets.h"
 #include "ui/settings/fitpreview.h"
@@ -53,7 +54,8 @@ frmSettings::frmSettings(SharedState &state, MessageSink &messages,
 {
     setWindowTitle(QStringLiteral("その他の設定"));
     form::InitForm(this);
-    setFixedSize(platform::TwipsSize(6285, 6240));
+    // Taller than the classic dialog by the row of ckStartAtLogin.
+    setFixedSize(platform::TwipsSize(6285, 6555));
     CreateControls();
     ConnectHandlers();
     Load();
@@ -90,6 +92,8 @@ void frmSettings::ConnectHandlers()
     connect(m_fileSets, &QAbstractItemModel::rowsRemoved, this, &frmSettings::UpdateSetButtons);
     connect(m_fileSets, &QAbstractItemModel::modelReset, this, &frmSettings::UpdateSetButtons);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Only the user's own clicks write: the state shown on opening is read from the folder.
+    connect(ckStartAtLogin, &QCheckBox::clicked, this, &frmSettings::ckStartAtLogin_Click);
 }
 
 void frmSettings::Load()
@@ -132,6 +136,8 @@ void frmSettings::Load()
 
     ckFitToScreen->setEnabled(true);
     fraFitToScreen->setToolTip(QString());
+
+    ckStartAtLogin->setChecked(platform::AutostartEnabled());
 
     UpdateFitPreview();
 }
@@ -238,6 +244,15 @@ void frmSettings::opFitMode_Click(int index)
     if (isVisible())
         SaveFitModeSetting(static_cast<FitMode>(index));
     UpdateFitPreview();
+}
+
+void frmSettings::ckStartAtLogin_Click(bool checked)
+{
+    if (platform::SetAutostart(checked, QCoreApplication::applicationFilePath()))
+        return;
+    ckStartAtLogin->setChecked(platform::AutostartEnabled());
+    m_messages.Warning(QStringLiteral("自動起動の設定を保存できませんでした。\n")
+                       + platform::AutostartEntryPath());
 }
 
 void frmSettings::UpdateFitPreview()

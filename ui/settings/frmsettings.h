@@ -70,6 +70,9 @@ public:
     QPushButton *btOK;
     QLabel *lbAbout;
 
+    // Start at login: mirrors the user's XDG autostart entry, read when the dialog opens.
+    QCheckBox *ckStartAtLogin;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -95,6 +98,7 @@ private:
     void ckFitToScreen_Click(bool checked);
     void ckProportional_Click(bool checked);
     void opFitMode_Click(int index);
+    void ckStartAtLogin_Click(bool checked);
 
     SharedState &m_state;
     MessageSink &m_messages;

@@ -126,4 +126,9 @@ void frmSettings::CreateControls()
     grey.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
     lbAbout->setPalette(grey);
     form::PlaceWidget(lbAbout, 4800, 840, 1275, 3255);
+
+    ckStartAtLogin = Make<QCheckBox>(
+        this, QStringLiteral("ログイン時に起動する(&L)"),
+        QStringLiteral("デスクトップにログインするたびにこのプログラムを自動的に起動します"));
+    form::PlaceWidget(ckStartAtLogin, 240, 6180, 3735, 255);
 }
