@@ -193,6 +193,30 @@ private Q_SLOTS:
         QCOMPARE(runProgram({QStringLiteral("--quit")}).status, 0);
     }
 
+    // From cron or a hotkey nobody answers a window: a message goes to standard error, the
+    // status says nothing changed, and the lock is free again for the next start.
+    void oneShotWithDamagedArchiveEndsWithItsMessage()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("damaged"));
+        QFile archive(folder + QStringLiteral("broken.lzh"));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(QByteArray(300, '\x5a'));
+        archive.close();
+        e2e::storeCurrentSet(folder + QStringLiteral("broken.lzh"), QStringLiteral("壊れた書庫"), 1);
+
+        for (int run = 0; run < 2; ++run) {
+            const Outcome outcome = runProgram({QStringLiteral("--next")}, true, 8000);
+            QVERIFY2(outcome.finished, "the one-shot change did not end");
+            QCOMPARE(outcome.status, 1);
+            QVERIFY2(outcome.err.contains(folder + QStringLiteral("broken.lzh\nを開けません。")),
+                     qPrintable(outcome.err));
+            QVERIFY2(outcome.err.contains(QStringLiteral("壁紙にできる画像がありません")),
+                     qPrintable(outcome.err));
+            QCOMPARE(ReadCurrentWallpaper(), QString());
+            QCOMPARE(count([](const ProgramWindow &) { return true; }), 0);
+        }
+    }
+
     void panicWithoutInstance()
     {
         const QString folder = testutils::freshFolder(QStringLiteral("panic"));
