@@ -164,10 +164,10 @@ private Q_SLOTS:
         QVERIFY(waitForListening());
         QCOMPARE(runProgram({QStringLiteral("--next")}).status, 0);
         QTRY_COMPARE_WITH_TIMEOUT(ReadCurrentWallpaper(), QStringLiteral("a.bmp"), 5000);
-        QVERIFY(e2e::waitForCenterColour(Red));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
         QCOMPARE(runProgram({QStringLiteral("--next")}).status, 0);
         QTRY_COMPARE_WITH_TIMEOUT(ReadCurrentWallpaper(), QStringLiteral("b.bmp"), 5000);
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
         QVERIFY(program.running());
 
         const Outcome quit = runProgram({QStringLiteral("--quit")});
@@ -182,13 +182,13 @@ private Q_SLOTS:
         QVERIFY(first.finished);
         QCOMPARE(first.status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Red));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
         // No window, no icon, no process, and the lock is free for the next one.
         QCOMPARE(count([](const ProgramWindow &) { return true; }), 0);
         const Outcome second = runProgram({QStringLiteral("--next")});
         QCOMPARE(second.status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
         // Nothing runs, so there is nothing to end.
         QCOMPARE(runProgram({QStringLiteral("--quit")}).status, 0);
     }
@@ -224,7 +224,7 @@ private Q_SLOTS:
         testutils::writeStore(SectionSettings, QStringLiteral("PanicFile"), folder + QStringLiteral("calm.bmp"));
         QCOMPARE(runProgram({QStringLiteral("--panic")}).status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("calm.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
     }
 
     void settingsThenBusy()
