@@ -101,8 +101,12 @@ int main(int argc, char *argv[])
     InstallQtJapanese();
     // Before any thread decodes a picture.
     InstallDecodeLimits();
-    if (command.request == InstanceRequest::Next || command.request == InstanceRequest::Panic)
-        return RunOneShotChange(*command.request); // the lock is held until it is done
+    if (command.request == InstanceRequest::Next || command.request == InstanceRequest::Panic) {
+        // The lock is held while the change runs, and freed as soon as it is done.
+        const int status = RunOneShotChange(*command.request);
+        instance.reset();
+        return status;
+    }
 
     frmMain window(nullptr, {}, std::move(instance));
     if (!window.Started())

@@ -19,6 +19,17 @@ function(vorelt_add_test)
     if(ARG_DEPENDS)
         add_dependencies(${ARG_NAME} ${ARG_DEPENDS})
     endif()
+    if(VORELT_SANITIZE)
+        # The sanitizers' options and suppressions (tests/sanitizers/).
+        target_sources(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizers/options.cpp)
+        target_compile_definitions(${ARG_NAME} PRIVATE
+            VORELT_SANITIZER_DIR="${PROJECT_SOURCE_DIR}/tests/sanitizers")
+    endif()
+    # One target per label builds those tests only: `cmake --build b --target tests-unit`.
+    if(NOT TARGET tests-${ARG_LABEL})
+        add_custom_target(tests-${ARG_LABEL})
+    endif()
+    add_dependencies(tests-${ARG_LABEL} ${ARG_NAME})
     target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests
         ${CMAKE_BINARY_DIR}/generated)
     target_compile_definitions(${ARG_NAME} PRIVATE

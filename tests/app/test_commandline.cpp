@@ -96,6 +96,12 @@ private Q_SLOTS:
                      qPrintable(rest));
         }
         QVERIFY(usage.startsWith(QStringLiteral("使い方：Vorelt")));
+        // Scripts and cron read the exit status: each one is explained on a line of its own.
+        const QString statuses = usage.section(QStringLiteral("終了コード："), 1);
+        for (const char *status : {"0", "1", "2"}) {
+            QVERIFY2(statuses.contains(QStringLiteral("\n  ") + QLatin1String(status) + QStringLiteral("  ")),
+                     status);
+        }
     }
 
     void versionNamesTheProgram()

@@ -161,6 +161,9 @@ private Q_SLOTS:
         QDir().mkpath(testutils::configFile());
         QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Order")), QString());
         SaveSettingText(SectionSettings, QStringLiteral("Order"), QStringLiteral("1")); // no crash
+        // The save gives up: the folder stays a folder and reads as no setting.
+        QVERIFY(QFileInfo(testutils::configFile()).isDir());
+        QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Order")), QString());
         QDir(testutils::configFile()).removeRecursively();
     }
 

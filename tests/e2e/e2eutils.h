@@ -91,6 +91,22 @@ inline QString windowName(const QString &id)
         .trimmed();
 }
 
+// The end of a wait on the screen or the profile: `ok` when the awaited state came, else
+// what was there instead when the time ran out, for the failure message. Check it with
+// E2E_VERIFY_WAIT, which fails the test with that message.
+struct Waited
+{
+    bool ok = false;
+    QString message;
+    explicit operator bool() const { return ok; }
+};
+
+#define E2E_VERIFY_WAIT(wait)                                                                  \
+    do {                                                                                       \
+        const e2e::Waited waited_ = (wait);                                                    \
+        QVERIFY2(waited_.ok, qPrintable(waited_.message));                                     \
+    } while (false)
+
 // Asks `done` every `pollMs` until it holds or `timeoutMs` have passed (at least once).
 template<typename Done>
 bool waitUntil(Done done, int timeoutMs, int pollMs = 50)
@@ -177,27 +193,48 @@ inline QImage grabScreen()
 QColor screenCenterColour();
 
 // Waits until the middle of the screen shows `colour` (the wallpaper is centred there).
-inline bool waitForCenterColour(const QColor &colour, int timeoutMs = 5000)
+inline Waited waitForCenterColour(const QColor &colour, int timeoutMs = 5000)
 {
-    return waitUntil([&] { return screenCenterColour().rgb() == colour.rgb(); }, timeoutMs, 100);
+    QColor seen;
+    const bool ok = waitUntil(
+        [&] {
+            seen = screenCenterColour();
+            return seen.rgb() == colour.rgb();
+        },
+        timeoutMs, 100);
+    return {ok, QStringLiteral("the middle of the screen is %1, not %2, after %3 ms")
+                    .arg(seen.name(), colour.name())
+                    .arg(timeoutMs)};
 }
 
 // Waits until the profile records `name` as the wallpaper ("" for none).
-inline bool waitForWallpaper(const QString &name, int timeoutMs = 5000)
+inline Waited waitForWallpaper(const QString &name, int timeoutMs = 5000)
 {
-    return waitUntil([&] { return ReadCurrentWallpaper() == name; }, timeoutMs);
+    QString seen;
+    const bool ok = waitUntil(
+        [&] {
+            seen = ReadCurrentWallpaper();
+            return seen == name;
+        },
+        timeoutMs);
+    return {ok, QStringLiteral("the profile names \"%1\" as the wallpaper, not \"%2\", after %3 ms")
+                    .arg(seen, name)
+                    .arg(timeoutMs)};
 }
 
 // Waits until the window `id` is no longer shown.
-inline bool waitGone(const QString &id, int timeoutMs = 3000)
+inline Waited waitGone(const QString &id, int timeoutMs = 3000)
 {
-    return waitUntil(
+    const bool ok = waitUntil(
         [&] {
             const QList<ProgramWindow> windows = programWindows();
             return std::none_of(windows.begin(), windows.end(),
                                 [&](const ProgramWindow &w) { return w.id == id; });
         },
         timeoutMs);
+    return {ok, QStringLiteral("the window %1 (\"%2\") is still shown after %3 ms")
+                    .arg(id, windowName(id))
+                    .arg(timeoutMs)};
 }
 
 // A profile as on a first start: no settings, no wallpaper recorded.

@@ -48,16 +48,18 @@ std::optional<ProgramWindow> openFromTray()
         8000);
 }
 
-// The screen once the blinking selection frame shows at `at` (one tick in three).
-QImage grabWithFrame(QPoint at)
+// The screen once the blinking selection frame shows at `at` (one tick in three); nothing
+// when it did not show within `timeoutMs`.
+std::optional<QImage> grabWithFrame(QPoint at, int timeoutMs = 10000)
 {
     QImage screen;
-    for (int i = 0; i < 30; ++i) {
-        screen = e2e::grabScreen();
-        if (screen.pixelColor(at) == QColor(Qt::red))
-            break;
-        QThread::msleep(40);
-    }
+    if (!e2e::waitUntil(
+            [&] {
+                screen = e2e::grabScreen();
+                return screen.pixelColor(at) == QColor(Qt::red);
+            },
+            timeoutMs, 40))
+        return std::nullopt;
     return screen;
 }
 
@@ -87,16 +89,17 @@ private Q_SLOTS:
         // The thumbnails arrive in the background; give them a moment for the picture.
         QThread::msleep(1500);
         // All 30 fit: the first thumbnail is selected.
-        const QImage full = grabWithFrame(QPoint(11, 9));
-        QCOMPARE(full.pixelColor(11, 9), QColor(Qt::red));
-        e2e::saveShot(full, QStringLiteral("browser-full.png"));
+        const std::optional<QImage> full = grabWithFrame(QPoint(11, 9));
+        QVERIFY2(full, "the selection frame never showed on the first thumbnail");
+        QCOMPARE(full->pixelColor(11, 9), QColor(Qt::red));
+        e2e::saveShot(*full, QStringLiteral("browser-full.png"));
 
         e2e::focusWindow(browser->id);
         // Right, Right, Down, Left: 14 thumbnails a row at 1280 pixels, so 2 + 14 - 1 = 15.
         e2e::keys({QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down"),
                    QStringLiteral("Left"), QStringLiteral("Return")});
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("p15.bmp")));
-        QVERIFY(e2e::waitForCenterColour(colourOf(15)));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("p15.bmp")));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(colourOf(15)));
         QVERIFY2(e2e::waitGone(browser->id, 5000), "the browser stayed open");
         QThread::msleep(300);
         QVERIFY(!e2e::mainWindow(500));
@@ -120,9 +123,11 @@ private Q_SLOTS:
         QCOMPARE(strip.width(), 1280);
         // Fourth thumbnail: 14 a row with a 10-pixel gap, 90 apart, 8 from the top.
         e2e::mouseClick(strip.topLeft() + QPoint(3 * 90 + 10 + 40, 8 + 30), 1);
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("p03.bmp")));
-        QVERIFY(e2e::waitForCenterColour(colourOf(3)));
-        const QImage screen = grabWithFrame(strip.topLeft() + QPoint(3 * 90 + 10 + 1, 8 + 1));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("p03.bmp")));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(colourOf(3)));
+        const std::optional<QImage> shown = grabWithFrame(strip.topLeft() + QPoint(3 * 90 + 10 + 1, 8 + 1));
+        QVERIFY2(shown, "the selection frame never showed on the fourth thumbnail");
+        const QImage &screen = *shown;
         QCOMPARE(screen.pixelColor(strip.topLeft() + QPoint(3 * 90 + 11, 9)), QColor(Qt::red));
         // The strip with the new wallpaper above it, in the middle of the screen.
         e2e::saveShot(screen.copy(0, 380, 1280, strip.bottom() + 1 - 380),

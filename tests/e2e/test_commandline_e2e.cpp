@@ -164,10 +164,10 @@ private Q_SLOTS:
         QVERIFY(waitForListening());
         QCOMPARE(runProgram({QStringLiteral("--next")}).status, 0);
         QTRY_COMPARE_WITH_TIMEOUT(ReadCurrentWallpaper(), QStringLiteral("a.bmp"), 5000);
-        QVERIFY(e2e::waitForCenterColour(Red));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
         QCOMPARE(runProgram({QStringLiteral("--next")}).status, 0);
         QTRY_COMPARE_WITH_TIMEOUT(ReadCurrentWallpaper(), QStringLiteral("b.bmp"), 5000);
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
         QVERIFY(program.running());
 
         const Outcome quit = runProgram({QStringLiteral("--quit")});
@@ -182,15 +182,39 @@ private Q_SLOTS:
         QVERIFY(first.finished);
         QCOMPARE(first.status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Red));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
         // No window, no icon, no process, and the lock is free for the next one.
         QCOMPARE(count([](const ProgramWindow &) { return true; }), 0);
         const Outcome second = runProgram({QStringLiteral("--next")});
         QCOMPARE(second.status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
         // Nothing runs, so there is nothing to end.
         QCOMPARE(runProgram({QStringLiteral("--quit")}).status, 0);
+    }
+
+    // From cron or a hotkey nobody answers a window: a message goes to standard error, the
+    // status says nothing changed, and the lock is free again for the next start.
+    void oneShotWithDamagedArchiveEndsWithItsMessage()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("damaged"));
+        QFile archive(folder + QStringLiteral("broken.lzh"));
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(QByteArray(300, '\x5a'));
+        archive.close();
+        e2e::storeCurrentSet(folder + QStringLiteral("broken.lzh"), QStringLiteral("壊れた書庫"), 1);
+
+        for (int run = 0; run < 2; ++run) {
+            const Outcome outcome = runProgram({QStringLiteral("--next")}, true, 8000);
+            QVERIFY2(outcome.finished, "the one-shot change did not end");
+            QCOMPARE(outcome.status, 1);
+            QVERIFY2(outcome.err.contains(folder + QStringLiteral("broken.lzh\nを開けません。")),
+                     qPrintable(outcome.err));
+            QVERIFY2(outcome.err.contains(QStringLiteral("壁紙にできる画像がありません")),
+                     qPrintable(outcome.err));
+            QCOMPARE(ReadCurrentWallpaper(), QString());
+            QCOMPARE(count([](const ProgramWindow &) { return true; }), 0);
+        }
     }
 
     void panicWithoutInstance()
@@ -200,7 +224,7 @@ private Q_SLOTS:
         testutils::writeStore(SectionSettings, QStringLiteral("PanicFile"), folder + QStringLiteral("calm.bmp"));
         QCOMPARE(runProgram({QStringLiteral("--panic")}).status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("calm.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
     }
 
     void settingsThenBusy()

@@ -107,7 +107,7 @@ private Q_SLOTS:
         program.start();
         QVERIFY(e2e::waitForTrayIcon());
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("red.bmp"));
-        QVERIFY(e2e::waitForCenterColour(Red));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
         QVERIFY(!mainWindow(300));
     }
 
@@ -143,13 +143,13 @@ private Q_SLOTS:
         const auto icon = e2e::waitForTrayIcon();
         QVERIFY(icon);
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("a.bmp")));
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("a.bmp")));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
         // Not so soon that the two presses make a double click, which acts once.
         QThread::msleep(700);
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("b.bmp")));
-        QVERIFY(e2e::waitForCenterColour(Blue));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("b.bmp")));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Blue));
         QVERIFY(!mainWindow(200));
     }
 
@@ -167,10 +167,10 @@ private Q_SLOTS:
         program.start();
         const auto icon = e2e::waitForTrayIcon();
         QVERIFY(icon);
-        QVERIFY(e2e::waitForCenterColour(Red));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(e2e::waitForCenterColour(Black));
-        QVERIFY(e2e::waitForWallpaper(QString()));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Black));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QString()));
         // The periodic change (every 6 s) stays off after the panic.
         QThread::msleep(7500);
         QCOMPARE(ReadCurrentWallpaper(), QString());
@@ -184,16 +184,18 @@ private Q_SLOTS:
         makePicture(folder, QStringLiteral("b.bmp"), Yellow);
         storeSetting(QStringLiteral("Timer"), QStringLiteral("Yes"));
         storeSetting(QStringLiteral("Interval"), QStringLiteral("0.1"));
+        // Timed from before the start: the program's period cannot begin earlier, however
+        // late a loaded machine shows the icon.
+        QElapsedTimer clock;
+        clock.start();
         e2e::Program program;
         program.start();
         QVERIFY(e2e::waitForTrayIcon());
-        QElapsedTimer clock;
-        clock.start();
-        QThread::msleep(4000);
+        QThread::msleep(std::max<qint64>(0, 4000 - clock.elapsed()));
         QCOMPARE(ReadCurrentWallpaper(), QString());
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("a.bmp"), 5000));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("a.bmp"), 15000));
         QVERIFY2(clock.elapsed() >= 5000, "changed before the interval had passed");
-        QVERIFY(e2e::waitForCenterColour(Blue));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Blue));
     }
 
     void rightClickMenuListsPicturesAndSetsOne()
@@ -218,9 +220,9 @@ private Q_SLOTS:
         e2e::saveShot(screen.copy(QRect(screen.width() - 520, 0, 520, 260)),
                       QStringLiteral("tray-menu.png"));
         e2e::keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("sun&sea.bmp")));
-        QVERIFY(e2e::waitForCenterColour(Green));
-        QVERIFY(e2e::waitGone(menu->id));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("sun&sea.bmp")));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitGone(menu->id));
     }
 
     void exitFromMenuEndsProgram()
@@ -294,9 +296,9 @@ private Q_SLOTS:
         // Closed, the icon answers again.
         e2e::focusWindow(dialog->id);
         e2e::keys({QStringLiteral("Escape")});
-        QVERIFY(e2e::waitGone(dialog->id));
+        E2E_VERIFY_WAIT(e2e::waitGone(dialog->id));
         e2e::mouseClick(icon->center(), 1);
-        QVERIFY(e2e::waitForWallpaper(QStringLiteral("one.bmp")));
+        E2E_VERIFY_WAIT(e2e::waitForWallpaper(QStringLiteral("one.bmp")));
     }
 };
 

@@ -112,7 +112,7 @@ private Q_SLOTS:
         QThread::msleep(700);
         e2e::mouseClick(icon->center(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(ReadCurrentWallpaper().startsWith(QStringLiteral("sea")), 5000);
-        QVERIFY(e2e::waitForCenterColour(Green));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QTime>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "engine/nextwallpaper.h"
@@ -14,9 +15,24 @@
 #include "platform/settingsstore.h"
 #include "sources/archivemember.h"
 #include "sources/filesets.h"
-#include "ui/main/messageboxes.h"
 
 namespace {
+
+void PrintError(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// A change from cron or a hotkey has nobody to answer a message box, and a box would keep
+// the instance lock taken until someone did: every message goes to standard error instead,
+// in the words the box would show.
+class StandardErrorMessages final : public MessageSink
+{
+public:
+    void Critical(const QString &text) override { PrintError(text + QLatin1Char('\n')); }
+    void Warning(const QString &text) override { PrintError(text + QLatin1Char('\n')); }
+};
 
 class OneShot final : public WallpaperListener, public ChangeHost, public FileSetHost
 {
@@ -27,9 +43,8 @@ public:
         sources::RemoveLeftovers(platform::WorkFolder());
         const QString setAside = platform::SetAsideOversizedStore();
         if (!setAside.isEmpty())
-            std::fputs(("設定ファイルが壊れていたため " + setAside + " に移しました。\n")
-                           .toUtf8().constData(),
-                       stderr);
+            PrintError(QStringLiteral("設定ファイルが壊れていたため ") + setAside
+                       + QStringLiteral(" に移しました。\n"));
         m_state.WindowsDir = platform::WindowsDir();
         m_state.WorkFolder = platform::WorkFolder();
         m_state.LastIndex = -1;
@@ -47,16 +62,26 @@ public:
         ::ChangeToNextWallpaper(
             m_state, *this, m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
             [&] { return uniform(random); });
-        return m_pictureSet;
+        if (!m_pictureSet) {
+            PrintError(QStringLiteral("現在のセットに壁紙にできる画像がありません。\n"));
+            return false;
+        }
+        if (!m_shown) {
+            PrintError(QStringLiteral("壁紙に変更できませんでした。\n"));
+            return false;
+        }
+        return true;
     }
 
-    void Panic()
+    bool Panic()
     {
         m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
+        return m_shown;
     }
 
-    // WallpaperListener: there is no label, tip or timer to update.
-    void WallpaperShown(const QString &, const QString &) override {}
+    // WallpaperListener: there is no label, tip or timer to update; the engine tells its
+    // listener the name only once the desktop has the picture.
+    void WallpaperShown(const QString &, const QString &) override { m_shown = true; }
     void EnableTimer() override {}
     // ChangeHost
     bool ChangeRunning() const override { return m_running; }
@@ -70,11 +95,12 @@ public:
 
 private:
     SharedState m_state;
-    MessageBoxes m_messages;
+    StandardErrorMessages m_messages;
     WallpaperEngine m_engine;
     int m_order = 0;
     bool m_running = false;
     bool m_pictureSet = false;
+    bool m_shown = false;
 };
 
 } // namespace
@@ -83,11 +109,10 @@ int RunOneShotChange(platform::InstanceRequest request)
 {
     OneShot change;
     if (request == platform::InstanceRequest::Panic) {
-        change.Panic();
-        return 0;
+        if (change.Panic())
+            return 0;
+        PrintError(QStringLiteral("パニックモード用の壁紙に変更できませんでした。\n"));
+        return 1;
     }
-    if (change.Next())
-        return 0;
-    std::fputs("現在のセットに壁紙にできる画像がありません。\n", stderr);
-    return 1;
+    return change.Next() ? 0 : 1;
 }
