@@ -57,19 +57,22 @@ struct MessageBoxCatcher
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int seen = 0;
     int triesLeft = 0;
+    // The looks still due end with the catcher: one armed in a test that saw no box must not
+    // fire into a later test.
+    QObject alive;
 
     // Looks for a box for about two seconds.
     void arm()
     {
         triesLeft = 100;
-        QTimer::singleShot(0, [this] { answer(); });
+        QTimer::singleShot(0, &alive, [this] { answer(); });
     }
     void answer()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box) {
             if (--triesLeft > 0)
-                QTimer::singleShot(20, [this] { answer(); });
+                QTimer::singleShot(20, &alive, [this] { answer(); });
             return;
         }
         text = box->text();
