@@ -54,8 +54,8 @@ public:
     // started. Runs once; later calls do nothing.
     void TidyUp();
     // Makes the stored current set current (which selects its default order); with
-    // `moveOnToPictures`, moves on to the next set that has pictures, at most once round the
-    // list. Returns the index of the set made current, -1 when there is none.
+    // `moveOnToPictures`, then moves on to the next set after it that has pictures, at most
+    // once round the list. Returns the index of the set made current, -1 when there is none.
     int MakeSetCurrent(bool moveOnToPictures);
     // The start-up is over: requests that came during it run now, in their order.
     void FinishStartUp();
