@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/periodic.h"
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/wallpaper.h"
