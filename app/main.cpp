@@ -5,13 +5,14 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "app/appsession.h"
 #include "app/commandline.h"
 #include "app/programname.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/instancechannel.h"
 #include "platform/singleinstance.h"
 #include "ui/main/frmmain.h"
-#include "ui/main/oneshot.h"
+#include "app/oneshot.h"
 #include "ui/main/qtjapanese.h"
 
 using platform::InstanceRequest;
@@ -108,10 +109,14 @@ int main(int argc, char *argv[])
         return status;
     }
 
-    frmMain window(nullptr, {}, std::move(instance));
-    if (!window.Started())
+    AppSession::Options options;
+    options.instance = std::move(instance);
+    AppSession session(std::move(options));
+    // Constructing the window runs the start-up through the session.
+    frmMain window(session);
+    if (!session.Started())
         return 0;
     if (command.request)
-        window.HandleRequest(*command.request);
+        session.HandleRequest(*command.request);
     return app.exec();
 }

@@ -131,7 +131,7 @@ private Q_SLOTS:
         window.ShowMainWindow();
         QVERIFY(window.isVisible());
         QCOMPARE(window.HandleRequest(InstanceRequest::Quit), InstanceReply::Done);
-        QTRY_VERIFY(window.ExitRequested);
+        QTRY_VERIFY(window.ExitRequested());
         QTRY_VERIFY(!window.isVisible());
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         window.EndChange();
         QTest::qWait(50);
         QVERIFY(!window.isVisible());
-        QVERIFY(!window.ExitRequested);
+        QVERIFY(!window.ExitRequested());
         QCOMPARE(ReadCurrentWallpaper(), QString());
     }
 

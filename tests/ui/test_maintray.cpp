@@ -14,7 +14,7 @@
 #include "testutils.h"
 #include "main_fixtures.h"
 #include "ui/main/frmmain.h"
-#include "ui/main/periodic.h"
+#include "app/periodic.h"
 #include "ui/main/systray.h"
 
 using namespace mainfixtures;
@@ -80,7 +80,7 @@ private Q_SLOTS:
         window.cSysTray1_MouseDown(cSysTray::RightButton);
         QCOMPARE(captions(window), (QStringList{QStringLiteral("a|.bmp"), QStringLiteral("b|.jpg"),
                                                 QStringLiteral("sun&&sea|.bmp")}));
-        QCOMPARE(window.LastPictureItem, 2);
+        QCOMPARE(window.LastPictureItem(), 2);
         QCOMPARE(window.mnSpecifyPicture->actions(), window.mnPicList);
         for (const QAction *item : window.mnPicList)
             QVERIFY(item->isEnabled());
@@ -96,7 +96,7 @@ private Q_SLOTS:
         window.ClearPictureMenu();
         QCOMPARE(captions(window), QStringList{QStringLiteral("（無し）|")});
         QVERIFY(!window.mnPicList[0]->isEnabled());
-        QCOMPARE(window.LastPictureItem, 0);
+        QCOMPARE(window.LastPictureItem(), 0);
         QCOMPARE(window.mnSpecifyPicture->actions().size(), 1);
     }
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
         window.mnPicList[1]->trigger();
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
         QTRY_COMPARE(window.mnPicList.size(), 1);
-        QCOMPARE(window.LastPictureItem, 0);
+        QCOMPARE(window.LastPictureItem(), 0);
         QVERIFY(!window.mnPicList[0]->isEnabled());
         // The next right click lists the set again.
         window.cSysTray1_MouseDown(cSysTray::RightButton);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         frmMain window;
         window.btChangeNow_Click();
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("one.bmp"));
-        const qint64 lastChange = window.LastChangeTime;
+        const qint64 lastChange = window.Session().LastChangeTime();
         const auto lastIndex = window.State().LastIndex;
         QVERIFY(window.Timer1->isActive());
 
@@ -201,7 +201,7 @@ private Q_SLOTS:
         QCOMPARE(window.lbName->text(), QString());
         QCOMPARE(window.cSysTray1->traytip(), platform::ApplicationTitle());
         QVERIFY(!window.Timer1->isActive());
-        QCOMPARE(window.LastChangeTime, lastChange);
+        QCOMPARE(window.Session().LastChangeTime(), lastChange);
         QCOMPARE(window.State().LastIndex, lastIndex);
         QVERIFY(window.isEnabled());
     }
@@ -260,7 +260,7 @@ private Q_SLOTS:
         window.txInterval->setText(QStringLiteral("0.5"));
         window.ckPeriodicChange->setChecked(true);
         const qint64 checkedAt = clock.now;
-        QCOMPARE(window.LastChangeTime, checkedAt);
+        QCOMPARE(window.Session().LastChangeTime(), checkedAt);
 
         clock.now = checkedAt + 29'999;
         window.Timer1_Timer();
@@ -268,7 +268,7 @@ private Q_SLOTS:
         clock.now = checkedAt + 30'000;
         window.Timer1_Timer();
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
-        QCOMPARE(window.LastChangeTime, clock.now);
+        QCOMPARE(window.Session().LastChangeTime(), clock.now);
         clock.now += 200;
         window.Timer1_Timer();
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
@@ -298,7 +298,7 @@ private Q_SLOTS:
         window.ckPeriodicChange->setChecked(true);
         clock.now += 60'000;
         window.Timer1_Timer();
-        QCOMPARE(window.LastChangeTime, clock.now);
+        QCOMPARE(window.Session().LastChangeTime(), clock.now);
         QVERIFY(window.isEnabled());
     }
 
@@ -315,16 +315,16 @@ private Q_SLOTS:
         clock.now += 120'000;
 
         window.State().SettingsOpen = true;
-        const int phase = window.BlinkPhase;
+        const int phase = window.BlinkPhase();
         window.Timer1_Timer();
-        QCOMPARE(window.BlinkPhase, phase);
-        QCOMPARE(window.LastChangeTime, checkedAt);
+        QCOMPARE(window.BlinkPhase(), phase);
+        QCOMPARE(window.Session().LastChangeTime(), checkedAt);
         window.State().SettingsOpen = false;
 
         // A change under way (the window disabled): the tick leaves the period alone.
         window.setEnabled(false);
         window.Timer1_Timer();
-        QCOMPARE(window.LastChangeTime, checkedAt);
+        QCOMPARE(window.Session().LastChangeTime(), checkedAt);
         QCOMPARE(ReadCurrentWallpaper(), QString());
         window.setEnabled(true);
 

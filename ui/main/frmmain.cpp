@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,18 +17,16 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
-#include <QTime>
 #include <QTimer>
 #include <QWindow>
 
+#include "app/periodic.h"
 #include "core/settings.h"
 #include "core/strings.h"
+#include "engine/wallpaper.h"
 #include "platform/appinfo.h"
-#include "platform/paths.h"
-#include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
-#include "sources/archivemember.h"
-#include "sources/picturelist.h"
+#include "platform/twips.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/forms/form.h"
 #include "ui/forms/optiongroup.h"
@@ -51,10 +48,20 @@ frmMain::frmMain(QWidget *parent, ChangeClock clock,
                  std::unique_ptr<platform::SingleInstance> instance)
     : QWidget(parent),
       m_messages(std::make_unique<MessageBoxes>(this)),
-      m_engine(m_state, *this),
-      m_instance(std::move(instance)),
-      m_clock(clock ? std::move(clock) : ChangeClock(&MonotonicMilliseconds))
+      m_ownSession(std::make_unique<AppSession>(
+          AppSession::Options{std::move(clock), std::move(instance), nullptr})),
+      m_session(m_ownSession.get())
 {
+    ConnectSession();
+    CreateControls();
+    CreateTrayMenu();
+    Form_Load();
+}
+
+frmMain::frmMain(AppSession &session, QWidget *parent)
+    : QWidget(parent), m_messages(std::make_unique<MessageBoxes>(this)), m_session(&session)
+{
+    ConnectSession();
     CreateControls();
     CreateTrayMenu();
     Form_Load();
@@ -64,6 +71,32 @@ frmMain::~frmMain()
 {
     // The browser refers to this window: it goes first.
     delete m_browser;
+    // A session that outlives the window no longer shows its boxes nor asks it.
+    m_session->SetMessages(nullptr);
+    m_session->SetBusyCheck({});
+}
+
+void frmMain::ConnectSession()
+{
+    m_session->SetMessages(m_messages.get());
+    // A change disables the window; a window disabled for whatever reason takes no change.
+    m_session->SetBusyCheck([this] { return !isEnabled(); });
+    connect(m_session, &AppSession::wallpaperShown, this, &frmMain::WallpaperShown);
+    connect(m_session, &AppSession::changeBegan, this, &frmMain::ChangeBegan);
+    connect(m_session, &AppSession::changeEnded, this, &frmMain::ChangeEnded);
+    connect(m_session, &AppSession::waitBegan, this,
+            [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+    connect(m_session, &AppSession::waitEnded, this, [] { QApplication::restoreOverrideCursor(); });
+    connect(m_session, &AppSession::orderSelected, this, &frmMain::SelectOrder);
+    connect(m_session, &AppSession::periodicResumed, this, &frmMain::EnableTimer);
+    connect(m_session, &AppSession::periodicStopped, this, [this] { Timer1->stop(); });
+    connect(m_session, &AppSession::showMainWindowRequested, this, &frmMain::mnOpen_Click);
+    connect(m_session, &AppSession::showBrowserRequested, this, &frmMain::openThumbnailBrowser);
+    connect(m_session, &AppSession::showSettingsRequested, this, [this] {
+        m_everShown = true; // the dialog shows that the program runs
+        btSettings_Click();
+    });
+    connect(m_session, &AppSession::quitRequested, this, &frmMain::mnExit_Click);
 }
 
 void frmMain::CreateControls()
@@ -155,31 +188,12 @@ void frmMain::Form_Load()
     // The program lives in the tray: closing a message box or dialog never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (!m_instance)
-        m_instance = std::make_unique<platform::SingleInstance>();
-    if (!m_instance->tryAcquire())
+    // The lock, the socket, the tidying up and the generator; nothing more when another
+    // instance runs.
+    if (!m_session->StartUp())
         return;
-    m_started = true;
-    // Later starts hand their requests over from now on; those that come during the
-    // start-up wait for its end.
-    m_server = new platform::InstanceServer(
-        [this](platform::InstanceRequest request) { return HandleRequest(request); }, this);
-    m_server->listen(platform::InstanceSocketPath());
-    // Only now, as the one instance: what an interrupted run left behind goes, and a settings
-    // file this program did not write is set aside before anything reads it.
-    sources::RemoveLeftovers(platform::WorkFolder());
-    const QString setAside = platform::SetAsideOversizedStore();
-    if (!setAside.isEmpty())
-        m_messages->Warning(QStringLiteral("設定ファイルが壊れているため、") + setAside
-                            + QStringLiteral(" に移して、既定の設定で起動します。"));
-
-    m_random.seed(static_cast<std::uint64_t>(QTime::currentTime().msecsSinceStartOfDay()));
-    LastChangeTime = m_clock();
-    m_state.LastIndex = -1;
     setWindowTitle(platform::ApplicationTitle());
     cSysTray1->setTraytip(windowTitle());
-    m_state.WindowsDir = platform::WindowsDir();
-    m_state.WorkFolder = platform::WorkFolder();
 
     const bool firstRun = IsFirstRun();
     SelectOrder(OrderSetting());
@@ -189,23 +203,8 @@ void frmMain::Form_Load()
     if (txInterval->text().isEmpty())
         txInterval->setText(DefaultInterval);
 
-    {
-        // Loading the dialog makes the stored current set current (and with it its order).
-        frmSettings settings(m_state, *m_messages, [this](int o) { SelectOrder(o); }, this);
-        if (settings.ckAutoChangeSet->isChecked()) {
-            // Move on to the next set that has pictures, at most once round the list.
-            const int count = settings.cmbFileSet->count();
-            for (int step = 0; step < count; ++step) {
-                settings.cmbFileSet->setCurrentIndex((settings.cmbFileSet->currentIndex() + 1)
-                                                     % count);
-                BuildPictureList(m_state, OrderRandom, *m_messages);
-                const bool found = m_state.PictureCount() >= 1;
-                m_state.ReleasePictureList();
-                if (found)
-                    break;
-            }
-        }
-    }
+    // The stored current set (and with it its order), or the next one with pictures.
+    m_session->MakeSetCurrent(AutoChangeSetSetting());
 
     if (firstRun)
         ShowMainWindow();
@@ -218,14 +217,7 @@ void frmMain::Form_Load()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         QTimer::singleShot(frmMain::NoTrayWaitMs, this, &frmMain::ShowIfNoTray);
 
-    m_startupDone = true;
-    if (!m_pendingRequests.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            const auto pending = std::exchange(m_pendingRequests, {});
-            for (const auto request : pending)
-                HandleRequest(request);
-        });
-    }
+    m_session->FinishStartUp();
 }
 
 void frmMain::SelectOrder(int order)
@@ -266,7 +258,7 @@ void frmMain::SetNameCaption(const QString &caption)
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    if (isVisible() && !ExitRequested) {
+    if (isVisible() && !m_exitRequested) {
         btOK_Click();
         event->ignore();
         return;
@@ -359,7 +351,7 @@ void frmMain::btSettings_Click()
 {
     Timer1->stop();
     {
-        frmSettings settings(m_state, *m_messages, [this](int o) { SelectOrder(o); }, this);
+        frmSettings settings(State(), *m_messages, [this](int o) { SelectOrder(o); }, this);
         settings.exec();
     }
     Timer1->start();
@@ -368,7 +360,7 @@ void frmMain::btSettings_Click()
 void frmMain::opOrder_Click(int index)
 {
     SaveOrderSetting(static_cast<ChangeOrder>(index));
-    m_currentOrder = index;
+    m_session->SetCurrentOrder(index);
 }
 
 void frmMain::ckStartupChange_Click()
@@ -381,7 +373,7 @@ void frmMain::ckPeriodicChange_Click()
     txInterval->setEnabled(ckPeriodicChange->isChecked());
     SavePeriodicChangeSetting(txInterval->isEnabled());
     if (txInterval->isEnabled()) {
-        LastChangeTime = m_clock();
+        m_session->RestartPeriod();
         if (isVisible())
             txInterval->setFocus();
         txInterval->selectAll();
@@ -397,10 +389,7 @@ void frmMain::txInterval_Change()
 
 void frmMain::ChangeToNextWallpaper()
 {
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    ::ChangeToNextWallpaper(
-        m_state, *this, *m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
-        [this, &uniform] { return uniform(m_random); });
+    m_session->ChangeNow();
 }
 
 void frmMain::WallpaperShown(const QString &caption, const QString &trayTip)
@@ -409,12 +398,7 @@ void frmMain::WallpaperShown(const QString &caption, const QString &trayTip)
     cSysTray1->setTraytip(trayTip);
 }
 
-bool frmMain::ChangeRunning() const
-{
-    return !isEnabled();
-}
-
-void frmMain::BeginChange()
+void frmMain::ChangeBegan()
 {
     // Disabling the window takes the focus away; it goes back once the change is done.
     m_focusBeforeChange = focusWidget();
@@ -423,7 +407,7 @@ void frmMain::BeginChange()
     mnPopup->setEnabled(false);
 }
 
-void frmMain::EndChange()
+void frmMain::ChangeEnded()
 {
     mnPopup->setEnabled(true);
     setEnabled(true);
@@ -432,9 +416,4 @@ void frmMain::EndChange()
         && m_focusBeforeChange->isVisibleTo(this))
         m_focusBeforeChange->setFocus(Qt::OtherFocusReason);
     m_focusBeforeChange = nullptr;
-}
-
-void frmMain::PictureSet()
-{
-    LastChangeTime = m_clock();
 }

@@ -3,19 +3,15 @@
 
 #include <array>
 #include <memory>
-#include <random>
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include "app/appsession.h"
 #include "core/state.h"
-#include "engine/nextwallpaper.h"
-#include "engine/wallpaper.h"
-#include "ui/browser/browserhost.h"
 #include "platform/instancechannel.h"
-#include "platform/singleinstance.h"
-#include "ui/main/periodic.h"
+#include "ui/browser/browserhost.h"
 
 class QAction;
 class QCheckBox;
@@ -30,22 +26,27 @@ class MessageSink;
 class cSysTray;
 class frmThumbnail;
 
-// The program's main window: hidden almost all the time, it owns the tray icon and its menu,
-// the periodic timer and the shared state. Shown, it sets how and in which order the
-// wallpaper changes. Constructing it runs the start-up; closing it ends the program.
-class frmMain : public QWidget, public WallpaperListener, public ChangeHost, public BrowserHost
+// The program's main window: hidden almost all the time, it owns the tray icon and its menu
+// and the tick of the periodic change. Shown, it sets how and in which order the wallpaper
+// changes. The program itself (state, engine, start-up, requests) is the AppSession it shows;
+// constructing the window runs the start-up; closing it ends the program.
+class frmMain : public QWidget, public BrowserHost
 {
     Q_OBJECT
 public:
-    // `clock` replaces the monotonic clock of the periodic change (tests). `instance`: the
-    // instance lock when the caller already holds it; otherwise the start-up takes it.
+    // With a session of its own. `clock` replaces the monotonic clock of the periodic change
+    // (tests). `instance`: the instance lock when the caller already holds it; otherwise the
+    // start-up takes it.
     explicit frmMain(QWidget *parent = nullptr, ChangeClock clock = {},
                      std::unique_ptr<platform::SingleInstance> instance = {});
+    // Showing `session`, which outlives the window.
+    explicit frmMain(AppSession &session, QWidget *parent = nullptr);
     ~frmMain() override;
 
     // False when another instance already runs: the start-up stopped at once, silently.
-    bool Started() const { return m_started; }
-    SharedState &State() override { return m_state; }
+    bool Started() const { return m_session->Started(); }
+    AppSession &Session() { return *m_session; }
+    SharedState &State() override { return m_session->State(); }
 
     // The thumbnail browser: opens it (or brings it to the front); null while it is closed.
     Q_SLOT void openThumbnailBrowser();
@@ -77,11 +78,12 @@ public:
     QAction *mnExit = nullptr;
 
     // Window state.
-    int CurrentOrder() const override { return m_currentOrder; }
-    bool ExitRequested = false;
-    qint64 LastChangeTime = 0; // monotonic milliseconds
-    int LastPictureItem = 0;
-    int BlinkPhase = 0;
+    int CurrentOrder() const { return m_session->CurrentOrder(); }
+    bool ExitRequested() const { return m_exitRequested; }
+    // The highest index of mnPicList (0: only the "none" item).
+    int LastPictureItem() const { return m_lastPictureItem; }
+    // The browser's selection frame blinks with it: one tick on, two off.
+    int BlinkPhase() const { return m_blinkPhase; }
 
     // Handlers and procedures.
     void btOK_Click();
@@ -103,14 +105,12 @@ public:
     void ShowMainWindow();
     // Panic: the panic wallpaper at once, and no periodic change after it.
     void PanicNow();
-    // A request of a later start (or of this start's command line). Refused while the
-    // settings dialog is open or a change runs; otherwise it acts right after the answer
-    // (after the start-up when it comes during it).
+    // A request of a later start (or of this start's command line): AppSession::HandleRequest.
     platform::InstanceReply HandleRequest(platform::InstanceRequest request);
     // How long a notification area may take to appear before the window shows itself.
     static constexpr int NoTrayWaitMs = 10000;
     // The socket later starts talk to (empty when it could not be made).
-    QString ServerName() const;
+    QString ServerName() const { return m_session->ServerName(); }
     void FillPictureMenu();
     void ClearPictureMenu();
     // The picture items once the tray menu has closed.
@@ -121,14 +121,10 @@ public:
     // The interval check of btOK and of closing: false (after the message) when refused.
     bool ValidateInterval();
 
-    // WallpaperListener
-    void WallpaperShown(const QString &caption, const QString &trayTip) override;
-    void EnableTimer() override;
-    // ChangeHost
-    bool ChangeRunning() const override;
-    void BeginChange() override;
-    void EndChange() override;
-    void PictureSet() override;
+    // A change under way: the window and the tray menu are disabled meanwhile.
+    bool ChangeRunning() const { return m_session->ChangeRunning(); }
+    void BeginChange() { m_session->BeginChange(); }
+    void EndChange() { m_session->EndChange(); }
     // BrowserHost
     MessageSink &Messages() override { return *m_messages; }
     bool DateOrderSelected() const override;
@@ -136,6 +132,7 @@ public:
     void SetWallpaper(const QString &path) override;
     void DisableTimer() override;
     void HideMainWindow() override;
+    void EnableTimer() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -143,30 +140,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ConnectSession();
     void CreateControls();
     void CreateTrayMenu();
     void Form_Load();
     void Form_Activate();
     void SetNameCaption(const QString &caption);
     void PlaceInWorkArea();
-    void RunRequest(platform::InstanceRequest request);
     void ShowIfNoTray();
+    void WallpaperShown(const QString &caption, const QString &trayTip);
+    void ChangeBegan();
+    void ChangeEnded();
 
-    SharedState m_state;
     std::unique_ptr<MessageSink> m_messages;
-    WallpaperEngine m_engine;
-    std::unique_ptr<platform::SingleInstance> m_instance;
-    ChangeClock m_clock;
-    std::mt19937_64 m_random;
-    int m_currentOrder = 0;
-    bool m_started = false;
-    bool m_startupDone = false;
+    // Declared after the messages it is given, so that it goes first.
+    std::unique_ptr<AppSession> m_ownSession;
+    AppSession *m_session;
+    bool m_exitRequested = false;
+    int m_lastPictureItem = 0;
+    int m_blinkPhase = 0;
     // Shown at least once in this run (the window appears by itself when there is no tray).
     bool m_everShown = false;
     QString m_nameCaption;
     QPointer<frmThumbnail> m_browser;
-    platform::InstanceServer *m_server = nullptr;
-    QList<platform::InstanceRequest> m_pendingRequests;
     // The control that had the focus when a change disabled the window.
     QPointer<QWidget> m_focusBeforeChange;
     // The frame size the window was last placed by (the frame is known once it is shown).

@@ -52,7 +52,7 @@ void frmMain::CreateTrayMenu()
 
 void frmMain::ReleasePictureMenu()
 {
-    if (mnPopup->isVisible() || LastPictureItem == 0)
+    if (mnPopup->isVisible() || m_lastPictureItem == 0)
         return;
     ClearPictureMenu();
 #if defined(__GLIBC__)
@@ -63,26 +63,20 @@ void frmMain::ReleasePictureMenu()
 
 void frmMain::Timer1_Timer()
 {
-    if (m_state.SettingsOpen)
+    if (State().SettingsOpen)
         return;
-    if (ckPeriodicChange->isChecked() && IntervalCanRun(txInterval->text())) {
-        const double minutes = NumericValue(txInterval->text());
-        if (PeriodElapsed(minutes, LastChangeTime, m_clock()) && !ChangeRunning()) {
-            ChangeToNextWallpaper();
-            // Also when no picture was found: an empty set or a broken archive is tried
-            // again after a full interval, not at every tick.
-            LastChangeTime = m_clock();
-        }
-    }
+    // The session decides whether the period has passed.
+    if (ckPeriodicChange->isChecked())
+        m_session->ChangeIfDue(txInterval->text());
     // The thumbnail browser's selection mark blinks with this phase: one tick on, two off.
-    BlinkPhase = (BlinkPhase + 1) % 3;
-    if (m_state.BrowserOpen && m_browser)
-        m_browser->ShowSelectFrame(BlinkPhase == 0);
+    m_blinkPhase = (m_blinkPhase + 1) % 3;
+    if (State().BrowserOpen && m_browser)
+        m_browser->ShowSelectFrame(m_blinkPhase == 0);
 }
 
 void frmMain::cSysTray1_MouseDown(int button)
 {
-    if (m_state.SettingsOpen)
+    if (State().SettingsOpen)
         return;
     if (button == cSysTray::LeftButton) {
         const std::optional<TrayClick> action = TrayClickSetting();
@@ -98,46 +92,44 @@ void frmMain::cSysTray1_MouseDown(int button)
     // While a change runs the menu is disabled: there is nothing to offer.
     if (ChangeRunning())
         return;
-    BuildPictureList(m_state, m_currentOrder == OrderRandom ? OrderName : m_currentOrder,
+    BuildPictureList(State(), CurrentOrder() == OrderRandom ? OrderName : CurrentOrder(),
                      *m_messages);
     FillPictureMenu();
-    m_state.ReleasePictureList();
+    State().ReleasePictureList();
     mnPopup->popup(QCursor::pos());
 }
 
 void frmMain::PanicNow()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
-    Timer1->stop();
-    QApplication::restoreOverrideCursor();
+    // The session shows the wait cursor and stops Timer1 through its signals.
+    m_session->Panic();
 }
 
 void frmMain::FillPictureMenu()
 {
-    const auto count = m_state.PictureCount();
+    const auto count = State().PictureCount();
     // Items left from an earlier, longer list would name pictures the set no longer has.
     if (count == 0) {
         ClearPictureMenu();
         return;
     }
-    while (LastPictureItem >= count) {
+    while (m_lastPictureItem >= count) {
         delete mnPicList.takeLast();
-        --LastPictureItem;
+        --m_lastPictureItem;
     }
     QList<QAction *> added;
     for (std::ptrdiff_t i = 0; i < count; ++i) {
-        if (i > LastPictureItem) {
+        if (i > m_lastPictureItem) {
             auto *item = new QAction(mnSpecifyPicture);
             const int index = int(i);
             connect(item, &QAction::triggered, this, [this, index] { mnPicList_Click(index); });
             mnPicList.append(item);
             added.append(item);
-            LastPictureItem = index;
+            m_lastPictureItem = index;
         }
         // The caption is the name without its extension; the tag keeps the extension, so
         // the two give the file name back.
-        const QString &name = m_state.PictureList[std::size_t(i)].name;
+        const QString &name = State().PictureList[std::size_t(i)].name;
         QAction *item = mnPicList[int(i)];
         item->setText(EscapeAmpersands(NameWithoutExtension(name)));
         item->setData(NameExtension(name));
@@ -150,7 +142,7 @@ void frmMain::ClearPictureMenu()
 {
     while (mnPicList.size() > 1)
         delete mnPicList.takeLast();
-    LastPictureItem = 0;
+    m_lastPictureItem = 0;
     mnPicList[0]->setText(NoPictureCaption);
     mnPicList[0]->setData(QVariant());
     mnPicList[0]->setEnabled(false);
@@ -178,13 +170,13 @@ void frmMain::mnPicList_Click(int index)
     if (index < 0 || index >= mnPicList.size())
         return;
     const QAction *item = mnPicList[index];
-    m_engine.SetWallpaper(m_state.SetFolder + UnescapeAmpersands(item->text())
-                          + item->data().toString());
-    m_state.LastIndex = index;
+    m_session->SetWallpaper(State().SetFolder + UnescapeAmpersands(item->text())
+                            + item->data().toString());
+    State().LastIndex = index;
 }
 
 void frmMain::mnExit_Click()
 {
-    ExitRequested = true;
+    m_exitRequested = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/main/periodic.h"
+#include "app/periodic.h"
 
 #include <QElapsedTimer>
 

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <random>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "app/periodic.h"
+#include "core/messages.h"
+#include "core/state.h"
+#include "engine/nextwallpaper.h"
+#include "engine/wallpaper.h"
+#include "platform/desktop.h"
+#include "platform/instancechannel.h"
+#include "platform/singleinstance.h"
+#include "sources/filesets.h"
+
+// The running program without its windows: the shared state, the wallpaper engine, the
+// periodic change's clock, the instance lock and the socket later starts talk to, the start-up
+// tidying and the random generator. The windows (or the one-shot change of the command line)
+// call its actions and follow its signals; it never shows a window itself, and its messages go
+// to the sink it is given (standard error until one is). Lives on the interface thread.
+class AppSession : public QObject, public WallpaperListener, public ChangeHost, public FileSetHost
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        // Replaces the monotonic clock of the periodic change (tests).
+        ChangeClock clock;
+        // The instance lock when the caller already holds it; otherwise StartUp takes it.
+        std::unique_ptr<platform::SingleInstance> instance;
+        // Without one, the desktop detected from this session.
+        std::unique_ptr<platform::DesktopService> desktop;
+    };
+    explicit AppSession(Options options = {}, QObject *parent = nullptr);
+    ~AppSession() override;
+
+    SharedState &State() { return m_state; }
+    const SharedState &State() const { return m_state; }
+    MessageSink &Messages() { return *m_messages; }
+    // Where messages go from now on (null: standard error again); the sink must outlive its
+    // use here.
+    void SetMessages(MessageSink *messages);
+
+    // The start-up as the one instance: takes the lock (false, with nothing else done, when
+    // another instance holds it), listens for later starts, then tidies up once.
+    bool StartUp();
+    // Without the socket: what the lock holder does before anything else, whichever way it
+    // started. Runs once; later calls do nothing.
+    void TidyUp();
+    // Makes the stored current set current (which selects its default order); with
+    // `moveOnToPictures`, then moves on to the next set after it that has pictures, at most
+    // once round the list. Returns the index of the set made current, -1 when there is none.
+    int MakeSetCurrent(bool moveOnToPictures);
+    // The start-up is over: requests that came during it run now, in their order.
+    void FinishStartUp();
+    bool Started() const { return m_started; }
+
+    // The socket later starts talk to (empty when it could not be made).
+    QString ServerName() const;
+    // A request of a later start (or of this start's command line). Refused while the settings
+    // dialog is open or a change runs; otherwise it acts right after the answer (after the
+    // start-up when it comes during it).
+    platform::InstanceReply HandleRequest(platform::InstanceRequest request);
+
+    // What the user can ask for.
+    enum class ChangeResult { Changed, NoPicture, NotShown, Busy };
+    // The next picture of the current set in the selected order.
+    ChangeResult ChangeNow();
+    // The panic wallpaper at once, and no periodic change after it. True when the desktop
+    // took the picture.
+    bool Panic();
+    // A picture of the current set: SetFolder + name (for an archive set a member name).
+    void SetWallpaper(const QString &path);
+
+    // The periodic change, asked at every tick while it is switched on: changes when the
+    // interval (the text of the interval box) has passed since the last change and no change
+    // runs. True when it changed (or tried to: an empty set is tried again a full interval
+    // later, not at every tick).
+    bool ChangeIfDue(const QString &intervalText);
+    // The period counts from now (the periodic change was just switched on).
+    void RestartPeriod() { m_lastChangeTime = m_clock(); }
+    qint64 LastChangeTime() const { return m_lastChangeTime; }
+    void SetLastChangeTime(qint64 ms) { m_lastChangeTime = ms; }
+
+    // The selected change order (0 random, 1 name, 2 date).
+    void SetCurrentOrder(int order) { m_currentOrder = order; }
+    // Windows that know of a change under way the session did not start (the main window,
+    // disabled, shows one) say so here.
+    void SetBusyCheck(std::function<bool()> busy) { m_busyCheck = std::move(busy); }
+
+    // WallpaperListener
+    void WallpaperShown(const QString &caption, const QString &trayTip) override;
+    void EnableTimer() override;
+    // ChangeHost
+    bool ChangeRunning() const override;
+    void BeginChange() override;
+    void EndChange() override;
+    int CurrentOrder() const override { return m_currentOrder; }
+    void PictureSet() override;
+    // FileSetHost
+    void SelectOrder(int order) override;
+    bool SettingsDialogVisible() const override { return false; }
+
+Q_SIGNALS:
+    // The desktop shows a new wallpaper: the name caption ("&" doubled; "" for none) and the
+    // tray tip.
+    void wallpaperShown(const QString &caption, const QString &trayTip);
+    void changeBegan();
+    void changeEnded();
+    // A wait the user should see (the panic wallpaper being applied).
+    void waitBegan();
+    void waitEnded();
+    // A set made current selects its default order.
+    void orderSelected(int order);
+    // The periodic change may run again / stops (the panic wallpaper).
+    void periodicResumed();
+    void periodicStopped();
+    void showMainWindowRequested();
+    void showBrowserRequested();
+    void showSettingsRequested();
+    void quitRequested();
+
+private:
+    void RunRequest(platform::InstanceRequest request);
+
+    SharedState m_state;
+    std::unique_ptr<MessageSink> m_ownMessages;
+    MessageSink *m_messages;
+    WallpaperEngine m_engine;
+    std::unique_ptr<platform::SingleInstance> m_instance;
+    platform::InstanceServer *m_server = nullptr;
+    ChangeClock m_clock;
+    std::mt19937_64 m_random;
+    std::function<bool()> m_busyCheck;
+    QList<platform::InstanceRequest> m_pendingRequests;
+    qint64 m_lastChangeTime = 0; // monotonic milliseconds
+    int m_currentOrder = 0;
+    bool m_started = false;
+    bool m_tidied = false;
+    bool m_startupDone = false;
+    bool m_changeRunning = false;
+    // What the change under way has done so far.
+    bool m_pictureSet = false;
+    bool m_shown = false;
+};

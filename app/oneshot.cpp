@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#include "app/oneshot.h"
+
+#include <cstdio>
+
+#include "app/appsession.h"
+
+namespace {
+
+void PrintError(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int RunOneShotChange(platform::InstanceRequest request)
+{
+    // No window is given to the session: every message it has goes to standard error.
+    AppSession session;
+    // As the one instance (the caller holds the lock) it tidies up as a start does.
+    session.TidyUp();
+    if (request == platform::InstanceRequest::Panic) {
+        if (session.Panic())
+            return 0;
+        PrintError(QStringLiteral("パニックモード用の壁紙に変更できませんでした。\n"));
+        return 1;
+    }
+    // The current set in its own order, as the start-up makes it current; a change from cron
+    // or a hotkey never moves on to another set.
+    session.MakeSetCurrent(false);
+    switch (session.ChangeNow()) {
+    case AppSession::ChangeResult::Changed:
+        return 0;
+    case AppSession::ChangeResult::NoPicture:
+        PrintError(QStringLiteral("現在のセットに壁紙にできる画像がありません。\n"));
+        return 1;
+    case AppSession::ChangeResult::NotShown:
+    case AppSession::ChangeResult::Busy:
+        break;
+    }
+    PrintError(QStringLiteral("壁紙に変更できませんでした。\n"));
+    return 1;
+}

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// The application core without any window: start-up, sets, requests and the periodic change.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/appsession.h"
+#include "core/settings.h"
+#include "engine/wallpaper.h"
+#include "engine/wallpaperdecode.h"
+#include "platform/checkedfile.h"
+#include "platform/paths.h"
+#include "platform/settingsstore.h"
+#include "recordingmessages.h"
+#include "testutils.h"
+
+using platform::InstanceReply;
+using platform::InstanceRequest;
+
+Q_DECLARE_METATYPE(InstanceRequest)
+
+namespace {
+
+void makePicture(const QString &folder, const QString &name)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(folder + name, "BMP"));
+}
+
+// The sets, in order, each a folder of the given pictures with default order `n` (its
+// position), the first one current.
+QStringList storeSets(const QList<QStringList> &pictures)
+{
+    QStringList folders;
+    for (int i = 0; i < pictures.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        const QString folder = testutils::freshFolder(QStringLiteral("set") + n);
+        for (const QString &name : pictures[i])
+            makePicture(folder, name);
+        testutils::writeStore(SectionFileSets, QStringLiteral("SetName") + n, n);
+        testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec") + n,
+                              folder + QStringLiteral("*.bmp"));
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder") + n,
+                              QString::number(i % 3));
+        folders << folder;
+    }
+    testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"),
+                          QString::number(pictures.size()));
+    testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+    return folders;
+}
+
+// A file the way an interrupted run leaves one in the work folder.
+QString leaveLeftover(const QString &name)
+{
+    QDir().mkpath(platform::WorkFolder());
+    const QString path = platform::WorkFolder() + QLatin1String(platform::TemporaryPrefix) + name
+                         + QStringLiteral(".tmp");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
+
+// A settings file no version of the program wrote: larger than the store ever is.
+void writeOversizedStore()
+{
+    QDir().mkpath(QFileInfo(testutils::configFile()).path());
+    QFile file(testutils::configFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(platform::MaxStoreBytes + 1, '#'));
+}
+
+} // namespace
+
+class TestAppSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        InstallDecodeLimits();
+        // The files and the profile only, never a real desktop.
+        qputenv("VORELT_DESKTOP_BACKEND", "none");
+    }
+
+    void init()
+    {
+        testutils::clearStore();
+        QFile::remove(platform::WinIniPath());
+    }
+
+    // The core must run where no widget can: the one-shot change from cron.
+    void runsWithoutWidgets()
+    {
+        QVERIFY(!QCoreApplication::instance()->inherits("QApplication"));
+    }
+
+    void tidiesUpOnce()
+    {
+        const QString first = leaveLeftover(QStringLiteral("first"));
+        writeOversizedStore();
+        AppSession session;
+        RecordingMessages messages;
+        session.SetMessages(&messages);
+        session.TidyUp();
+        QVERIFY(!QFile::exists(first));
+        QCOMPARE(messages.warning.size(), 1);
+        QVERIFY2(messages.warning[0].startsWith(QStringLiteral("設定ファイルが壊れているため、")),
+                 qPrintable(messages.warning[0]));
+        QCOMPARE(session.State().WindowsDir, platform::WindowsDir());
+        QCOMPARE(session.State().WorkFolder, platform::WorkFolder());
+
+        // A second call (the start-up after a tidying, or twice) leaves what is there now.
+        const QString second = leaveLeftover(QStringLiteral("second"));
+        writeOversizedStore();
+        session.TidyUp();
+        QVERIFY(QFile::exists(second));
+        QCOMPARE(messages.warning.size(), 1);
+        QFile::remove(second);
+        testutils::clearStore();
+    }
+
+    void makeSetCurrent_data()
+    {
+        QTest::addColumn<QList<QStringList>>("pictures");
+        QTest::addColumn<bool>("moveOn");
+        QTest::addColumn<int>("current");
+        const QStringList none;
+        const QStringList some{QStringLiteral("a.bmp")};
+        QTest::newRow("stored set, moving off") << QList<QStringList>{none, some} << false << 0;
+        // Moving on means at every start, also from a set with pictures.
+        QTest::newRow("moves on from pictures") << QList<QStringList>{some, some} << true << 1;
+        QTest::newRow("round to the stored set") << QList<QStringList>{some, none, none} << true << 0;
+        QTest::newRow("next with pictures") << QList<QStringList>{none, none, some} << true << 2;
+        QTest::newRow("none has pictures: once round") << QList<QStringList>{none, none} << true << 0;
+    }
+    void makeSetCurrent()
+    {
+        QFETCH(QList<QStringList>, pictures);
+        QFETCH(bool, moveOn);
+        QFETCH(int, current);
+        const QStringList folders = storeSets(pictures);
+        AppSession session;
+        RecordingMessages messages;
+        session.SetMessages(&messages);
+        session.TidyUp();
+        QSignalSpy orders(&session, &AppSession::orderSelected);
+        QCOMPARE(session.MakeSetCurrent(moveOn), current);
+        QCOMPARE(session.State().SetFolder, folders[current]);
+        // The set's default order is selected, last of all the sets passed.
+        QVERIFY(!orders.isEmpty());
+        QCOMPARE(orders.last().at(0).toInt(), current % 3);
+        QCOMPARE(session.CurrentOrder(), current % 3);
+        QCOMPARE(GetSettingText(SectionFileSets, QStringLiteral("CurrentSet")),
+                 QString::number(current + 1));
+        QCOMPARE(session.State().PictureCount(), 0);
+        QVERIFY(messages.warning.isEmpty());
+    }
+
+    void requestsAnswered_data()
+    {
+        QTest::addColumn<InstanceRequest>("request");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::newRow("show") << InstanceRequest::Show
+                              << QByteArray(SIGNAL(showMainWindowRequested()));
+        QTest::newRow("browse") << InstanceRequest::Browse
+                                << QByteArray(SIGNAL(showBrowserRequested()));
+        QTest::newRow("settings") << InstanceRequest::Settings
+                                  << QByteArray(SIGNAL(showSettingsRequested()));
+        QTest::newRow("quit") << InstanceRequest::Quit << QByteArray(SIGNAL(quitRequested()));
+    }
+    void requestsAnswered()
+    {
+        QFETCH(InstanceRequest, request);
+        QFETCH(QByteArray, signal);
+        AppSession session;
+        session.TidyUp();
+        QSignalSpy asked(&session, signal.constData());
+
+        // During the start-up: taken, and acted on once it is over.
+        QCOMPARE(session.HandleRequest(request), InstanceReply::Done);
+        QTest::qWait(20);
+        QCOMPARE(asked.size(), 0);
+        session.FinishStartUp();
+        QVERIFY2(asked.wait(2000), "the request from the start-up was not acted on");
+        QCOMPARE(asked.size(), 1);
+
+        // Refused while the settings dialog is open, a change runs or a window is busy.
+        session.State().SettingsOpen = true;
+        QCOMPARE(session.HandleRequest(request), InstanceReply::Busy);
+        session.State().SettingsOpen = false;
+        session.BeginChange();
+        QCOMPARE(session.HandleRequest(request), InstanceReply::Busy);
+        session.EndChange();
+        bool busy = true;
+        session.SetBusyCheck([&] { return busy; });
+        QCOMPARE(session.HandleRequest(request), InstanceReply::Busy);
+        busy = false;
+
+        // Otherwise answered first, acted on after.
+        QCOMPARE(session.HandleRequest(request), InstanceReply::Done);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.wait(2000), "the request was not acted on");
+        QCOMPARE(asked.size(), 2);
+    }
+
+    void changeNowReportsItsResult()
+    {
+        const QStringList folders = storeSets({{}, {QStringLiteral("a.bmp")}});
+        AppSession session;
+        session.TidyUp();
+        QSignalSpy shown(&session, &AppSession::wallpaperShown);
+        session.MakeSetCurrent(false);
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::NoPicture);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        QCOMPARE(shown.size(), 0);
+
+        session.MakeSetCurrent(true);
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].at(0).toString(), QStringLiteral("a"));
+
+        session.BeginChange();
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Busy);
+        session.EndChange();
+    }
+
+    void periodicChangeDueByClock()
+    {
+        storeSets({{QStringLiteral("a.bmp")}});
+        qint64 now = 1'000'000;
+        AppSession::Options options;
+        options.clock = [&] { return now; };
+        AppSession session(std::move(options));
+        session.TidyUp();
+        QCOMPARE(session.LastChangeTime(), now);
+        session.MakeSetCurrent(false);
+        const qint64 start = now;
+
+        // A minute counted in whole seconds: not a moment before.
+        now = start + 59'999;
+        QVERIFY(!session.ChangeIfDue(QStringLiteral("1")));
+        QCOMPARE(session.LastChangeTime(), start);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+
+        // Due, but not while the settings dialog is open or a change runs.
+        now = start + 60'000;
+        session.State().SettingsOpen = true;
+        QVERIFY(!session.ChangeIfDue(QStringLiteral("1")));
+        session.State().SettingsOpen = false;
+        session.SetBusyCheck([] { return true; });
+        QVERIFY(!session.ChangeIfDue(QStringLiteral("1")));
+        session.SetBusyCheck({});
+        // An interval too short to run never changes.
+        QVERIFY(!session.ChangeIfDue(QStringLiteral("0.05")));
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+
+        QVERIFY(session.ChangeIfDue(QStringLiteral("1")));
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(session.LastChangeTime(), now);
+        // The period counts from that change.
+        now += 30'000;
+        QVERIFY(!session.ChangeIfDue(QStringLiteral("1")));
+    }
+
+    void panicStopsThePeriodicChange()
+    {
+        const QStringList folders = storeSets({{QStringLiteral("a.bmp")}});
+        testutils::writeStore(SectionSettings, QStringLiteral("PanicFile"),
+                              folders[0] + QStringLiteral("a.bmp"));
+        AppSession session;
+        session.TidyUp();
+        QSignalSpy stopped(&session, &AppSession::periodicStopped);
+        QVERIFY(session.Panic());
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(stopped.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAppSession)
+#include "test_appsession.moc"
