@@ -20,7 +20,10 @@ constexpr qint64 WritebackBytes = 1 << 20;
 
 } // namespace
 
-CheckedSaveFile::CheckedSaveFile(const QString &path) : m_path(path) {}
+CheckedSaveFile::CheckedSaveFile(const QString &path, Access access)
+    : m_path(path), m_access(access)
+{
+}
 
 CheckedSaveFile::~CheckedSaveFile()
 {
@@ -30,10 +33,11 @@ CheckedSaveFile::~CheckedSaveFile()
 bool CheckedSaveFile::Open()
 {
     const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/');
+    const mode_t mode = m_access == Access::Shared ? 0644 : 0600;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = QFile::encodeName(folder) + TemporaryName(TemporaryPrefix).c_str();
         m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      0600);
+                      mode);
         if (m_fd < 0 && errno != EEXIST)
             break;
     }

@@ -16,10 +16,14 @@ namespace platform {
 class CheckedSaveFile : public QIODevice
 {
 public:
-    explicit CheckedSaveFile(const QString &path);
+    // Who may read the file: the owner only (settings in the private data folder), or everyone
+    // the umask lets read it (files beside the user's pictures that others may share).
+    enum class Access { OwnerOnly, Shared };
+
+    explicit CheckedSaveFile(const QString &path, Access access = Access::OwnerOnly);
     ~CheckedSaveFile() override;
 
-    // Creates the temporary file (owner-only); false when it cannot be created.
+    // Creates the temporary file with the chosen access; false when it cannot be created.
     bool Open();
     // Writes `size` bytes at `offset` of the file, without moving the write position; every
     // megabyte or so the system is asked to start writing to disk, so that the sync at the
@@ -42,6 +46,7 @@ protected:
 
 private:
     QString m_path;
+    Access m_access;
     QByteArray m_temporary;
     int m_fd = -1;
     bool m_failed = false;

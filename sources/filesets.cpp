@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "sources/picturelist.h"
+#include "sources/setspec.h"
 
 namespace {
 
@@ -37,26 +38,6 @@ FileSet Sound(FileSet set)
 }
 
 } // namespace
-
-SetSpecParts ParseSetSpec(const QString &spec)
-{
-    SetSpecParts parts;
-    // Folder names may hold "*" and ".lzh*" on Linux: only the text after the last "/" is
-    // the archive name and the patterns.
-    const QString namePart = FileNamePart(spec);
-    parts.folder = spec.left(spec.size() - namePart.size());
-    const qsizetype archiveEnd = namePart.indexOf(QLatin1String(".lzh*"), 0, Qt::CaseInsensitive);
-    parts.isArchive = archiveEnd >= 0;
-    // Without a "*" there is no pattern at all, so the set lists nothing.
-    qsizetype star = namePart.indexOf(QLatin1Char('*'));
-    if (parts.isArchive) {
-        star = archiveEnd + 4;
-        parts.archiveName = namePart.left(star);
-    }
-    if (star >= 0)
-        parts.patterns = namePart.mid(star);
-    return parts;
-}
 
 FileSetModel::FileSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -163,9 +144,7 @@ void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost
     if (m_sets.empty()) {
         Store(-1);
         // No set is current: a change then finds no picture and does nothing.
-        state.SetFolder.clear();
-        state.SetPatterns.clear();
-        state.SetIsArchive = false;
+        SetSpec().MakeCurrent(state);
         state.LastIndex = -1;
         state.SelectedThumbnail = 0;
         return;
@@ -175,12 +154,7 @@ void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost
     Store(selected);
 
     const FileSet &set = m_sets[std::size_t(selected)];
-    const SetSpecParts parts = ParseSetSpec(set.spec);
-    state.SetFolder = parts.folder;
-    state.SetPatterns = parts.patterns;
-    state.SetIsArchive = parts.isArchive;
-    if (parts.isArchive)
-        state.SetArchiveName = parts.archiveName;
+    SetSpec::Parse(set.spec).MakeCurrent(state);
 
     host.SelectOrder(SoundOrder(set.defaultOrder));
     state.LastIndex = -1;
