@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include "platform/uniquefd.h"
+
 namespace platform {
 
 // Writes a file through a hidden temporary file in the same folder and puts it in place only
@@ -48,7 +50,7 @@ private:
     QString m_path;
     Access m_access;
     QByteArray m_temporary;
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_failed = false;
     qint64 m_unsynced = 0; // written at an offset since writing back last began
 };

@@ -120,11 +120,10 @@ void FileSetModel::Remove(int index)
 
 void FileSetModel::Store(int selected) const
 {
-    // Every write rewrites and syncs the whole store file, and at start-up the list is stored
-    // back as it was read: only values that differ are written.
+    // At start-up the list is stored back as it was read: the store skips the values that
+    // did not change, so that writes nothing.
     const auto save = [](const QString &key, const QString &value) {
-        if (GetSettingText(SectionFileSets, key) != value)
-            SaveSettingText(SectionFileSets, key, value);
+        SaveSettingText(SectionFileSets, key, value);
     };
     save(keys::NumSets, QString::number(m_sets.size()));
     for (std::size_t i = 0; i < m_sets.size(); ++i) {
