@@ -9,6 +9,7 @@
 
 #include <QIODevice>
 
+#include "core/limits.h"
 #include "engine/logging.h"
 #include "engine/wallpaperdecode.h"
 
@@ -20,7 +21,7 @@
 namespace {
 
 // Pictures that would need more than this are refused before anything is decoded.
-constexpr qint64 AllocationLimit = qint64(256) << 20;
+constexpr qint64 AllocationLimit = DecodeLimitBytes;
 // Decoded pixels kept around the band, so the smooth scaling finds its neighbours there as
 // it does in the whole picture.
 constexpr int Margin = 2;

@@ -12,6 +12,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "core/limits.h"
 #include "engine/wallpaperdecode.h"
 
 namespace {
@@ -101,7 +102,7 @@ bool JpegHasEveryScanline(QIODevice &device)
     jpeg_create_decompress(&info);
     // A file of several scans keeps every coefficient of the picture; a header may claim any
     // size, so the decoder's own limit applies (above it libjpeg stops with an error).
-    info.mem->max_memory_to_use = 256L * 1024 * 1024;
+    info.mem->max_memory_to_use = DecodeLimitBytes;
     source->manager.init_source = InitSource;
     source->manager.fill_input_buffer = FillInput;
     source->manager.skip_input_data = SkipInput;

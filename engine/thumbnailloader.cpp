@@ -196,7 +196,7 @@ void ThumbnailLoader::RunWorker(std::shared_ptr<Shared> shared)
         if (job.request.cacheOn && !shared->cacheOn.load()) {
             // The switch went off while this picture was made: the user's deletion may
             // have come before this write.
-            QFile::remove(ThumbnailCachePath(job.request.folder + job.request.name));
+            ThumbnailCacheFileOf(job.request).Remove();
         }
         const std::lock_guard<std::mutex> guard(shared->mutex);
         // From `running` to `done` in one step: the owner never sees it in neither.

@@ -15,14 +15,12 @@
 #include "engine/browsergeometry.h"
 #include "engine/fit.h"
 #include "engine/wallpaperdecode.h"
-#include "platform/checkedfile.h"
 #include "sources/archivemember.h"
+#include "sources/thumbnailcachefile.h"
 
 Q_LOGGING_CATEGORY(lcThumbnails, "vorelt.thumbnails", QtWarningMsg)
 
 namespace {
-
-const QString CacheSuffix = QStringLiteral(".TMN");
 
 // Pictures that differ only in their extension share one cache file: the worker that took
 // the lower index decides it before another looks at it, as one picture after another would.
@@ -64,17 +62,19 @@ struct CacheFileGuard
     QString path;
 };
 
-bool UsableCacheFile(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
-}
+using sources::ThumbnailCacheFile;
 
 } // namespace
 
 QString ThumbnailCachePath(const QString &picturePath)
 {
-    return StripExtension(picturePath) + CacheSuffix;
+    return ThumbnailCacheFile::ForPicture(picturePath).Path();
+}
+
+ThumbnailCacheFile ThumbnailCacheFileOf(const ThumbnailRequest &request)
+{
+    return request.isArchive ? ThumbnailCacheFile::ForMember(request.folder, request.name)
+                             : ThumbnailCacheFile::ForPicture(request.folder + request.name);
 }
 
 QImage MakeThumbnail(const QString &path)
@@ -95,21 +95,16 @@ QImage MakeThumbnail(const QString &path)
     return image;
 }
 
-QImage ReadThumbnailCache(const QString &path)
+QImage ReadThumbnailCache(const ThumbnailCacheFile &cache)
 {
-    return UsableCacheFile(path) ? MakeThumbnail(path) : QImage();
+    return cache.Usable() ? MakeThumbnail(cache.Path()) : QImage();
 }
 
-bool WriteThumbnailCache(const QImage &thumbnail, const QString &path)
+bool WriteThumbnailCache(const QImage &thumbnail, const ThumbnailCacheFile &cache)
 {
-    platform::CheckedSaveFile file(path);
-    if (!file.Open())
-        return false;
-    if (!WriteBmp24(file, thumbnail.convertToFormat(QImage::Format_RGB32))) {
-        file.Cancel();
-        return false;
-    }
-    return file.Commit();
+    return cache.Write([&thumbnail](QIODevice &file) {
+        return WriteBmp24(file, thumbnail.convertToFormat(QImage::Format_RGB32));
+    });
 }
 
 QImage LoadThumbnail(const ThumbnailRequest &request)
@@ -117,13 +112,13 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     const QString path = request.folder + request.name;
     if (!request.isArchive && (request.name.isEmpty() || !QFileInfo::exists(path)))
         return {};
-    const QString cache = ThumbnailCachePath(path);
-    const CacheFileGuard guard(cache);
+    const ThumbnailCacheFile cache = ThumbnailCacheFileOf(request);
+    const CacheFileGuard guard(cache.Path());
     if (request.cacheOn) {
-        if (UsableCacheFile(cache))
-            return MakeThumbnail(cache);
-    } else if (QFileInfo::exists(cache)) {
-        QFile::remove(cache);
+        if (cache.Usable())
+            return ReadThumbnailCache(cache);
+    } else if (cache.Exists()) {
+        cache.Remove();
     }
 
     QImage thumbnail;
@@ -140,7 +135,7 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     }
     if (request.cacheOn && (thumbnail.isNull() || !WriteThumbnailCache(thumbnail, cache))) {
         // Nothing half-made stays: neither an old empty file nor a failed write.
-        QFile::remove(cache);
+        cache.Remove();
         return {};
     }
     return thumbnail;

@@ -4,10 +4,12 @@
 #include <QImage>
 #include <QString>
 
+#include "sources/thumbnailcachefile.h"
+
 // The browser's 80 x 60 thumbnails and their ".TMN" cache files next to the pictures. These
 // functions run on worker threads: they touch no window and no shared state.
 
-// StripExtension(path) + ".TMN": "/p/sunset.jpg" gives "/p/sunset.TMN".
+// The cache file's path of a picture (see sources::ThumbnailCacheFile).
 QString ThumbnailCachePath(const QString &picturePath);
 
 // The whole picture stretched to 80 x 60 (its proportions are not kept), decoded at a reduced
@@ -16,11 +18,10 @@ QImage MakeThumbnail(const QString &source);
 
 // A cache file as shown: any picture the decoder accepts, stretched to 80 x 60. Null for a
 // file that is absent, empty or unreadable.
-QImage ReadThumbnailCache(const QString &path);
+QImage ReadThumbnailCache(const sources::ThumbnailCacheFile &cache);
 
-// Writes a 24-bit BMP through a temporary file and a rename, so no half file ever carries the
-// name. False (and nothing left behind) on failure.
-bool WriteThumbnailCache(const QImage &thumbnail, const QString &path);
+// Writes the thumbnail there as a 24-bit BMP. False (and nothing left behind) on failure.
+bool WriteThumbnailCache(const QImage &thumbnail, const sources::ThumbnailCacheFile &cache);
 
 // One thumbnail of the current set, as the browser asks for it. A copy travels with each job:
 // owned by the worker that took the job until its thumbnail is made.
@@ -34,6 +35,9 @@ struct ThumbnailRequest
     bool cacheOn = false;
     int worker = 0;      // names the worker's private extraction folder
 };
+
+// The cache file of the request's picture (for an archive, of its member).
+sources::ThumbnailCacheFile ThumbnailCacheFileOf(const ThumbnailRequest &request);
 
 // Makes or reads one thumbnail with the cache rules: with the cache on a usable cache file is
 // read, else the thumbnail is made and written there; with the cache off an existing cache

@@ -8,16 +8,12 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "core/limits.h"
 #include "engine/jpegband.h"
 #include "engine/logging.h"
 #include "platform/regularfile.h"
 
 namespace {
-
-// A header may claim any size; pictures that would need more than this are refused instead
-// of being allocated (the reader's own limit, made explicit and counted before decoding).
-constexpr int DecodeLimitMB = 256;
-constexpr qint64 DecodeLimitBytes = qint64(DecodeLimitMB) * 1024 * 1024;
 
 bool IsJpeg(const QByteArray &format)
 {
@@ -175,16 +171,15 @@ WallpaperPicture::~WallpaperPicture() = default;
 
 bool WallpaperPicture::Open(const QString &path)
 {
-    const int fd = platform::OpenRegularFile(QFile::encodeName(path).constData());
-    if (fd < 0) {
+    platform::UniqueFd fd = platform::OpenRegularFile(QFile::encodeName(path).constData());
+    if (!fd) {
         qCDebug(lcEngine) << "not a regular file:" << path;
         return false;
     }
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file->open(fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return false;
-    }
+    (void)fd.Release(); // the QFile closes it now
     m_file = std::move(file);
     if (Open(*m_file))
         return true;

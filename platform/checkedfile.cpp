@@ -20,7 +20,10 @@ constexpr qint64 WritebackBytes = 1 << 20;
 
 } // namespace
 
-CheckedSaveFile::CheckedSaveFile(const QString &path) : m_path(path) {}
+CheckedSaveFile::CheckedSaveFile(const QString &path, Access access)
+    : m_path(path), m_access(access)
+{
+}
 
 CheckedSaveFile::~CheckedSaveFile()
 {
@@ -30,14 +33,15 @@ CheckedSaveFile::~CheckedSaveFile()
 bool CheckedSaveFile::Open()
 {
     const QString folder = QFileInfo(m_path).absolutePath() + QLatin1Char('/');
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+    const mode_t mode = m_access == Access::Shared ? 0644 : 0600;
+    for (int attempt = 0; attempt < 100 && !m_fd; ++attempt) {
         m_temporary = QFile::encodeName(folder) + TemporaryName(TemporaryPrefix).c_str();
-        m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      0600);
-        if (m_fd < 0 && errno != EEXIST)
+        m_fd.Reset(::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          mode));
+        if (!m_fd && errno != EEXIST)
             break;
     }
-    if (m_fd < 0) {
+    if (!m_fd) {
         m_temporary.clear();
         return false;
     }
@@ -47,11 +51,11 @@ bool CheckedSaveFile::Open()
 
 qint64 CheckedSaveFile::writeData(const char *data, qint64 size)
 {
-    if (m_fd < 0 || m_failed)
+    if (!m_fd || m_failed)
         return -1;
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::write(m_fd, data + done, std::size_t(size - done));
+        const ssize_t n = ::write(m_fd.Get(), data + done, std::size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -65,10 +69,10 @@ qint64 CheckedSaveFile::writeData(const char *data, qint64 size)
 
 bool CheckedSaveFile::WriteAt(qint64 offset, const char *data, qint64 size)
 {
-    if (m_fd < 0 || m_failed)
+    if (!m_fd || m_failed)
         return false;
     for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pwrite(m_fd, data + done, std::size_t(size - done), off_t(offset + done));
+        const ssize_t n = ::pwrite(m_fd.Get(), data + done, std::size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -81,7 +85,7 @@ bool CheckedSaveFile::WriteAt(qint64 offset, const char *data, qint64 size)
     // early, the sync at the end does it all.
     m_unsynced += size;
     if (m_unsynced >= WritebackBytes) {
-        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(m_fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         m_unsynced = 0;
     }
     return true;
@@ -89,12 +93,11 @@ bool CheckedSaveFile::WriteAt(qint64 offset, const char *data, qint64 size)
 
 bool CheckedSaveFile::Finish()
 {
-    if (m_fd < 0)
+    if (!m_fd)
         return !m_failed && !m_temporary.isEmpty();
     // Some file systems report a full disk only here (delayed allocation).
-    bool ok = !m_failed && ::fdatasync(m_fd) == 0;
-    ok = ::close(m_fd) == 0 && ok;
-    m_fd = -1;
+    bool ok = !m_failed && ::fdatasync(m_fd.Get()) == 0;
+    ok = m_fd.Close() && ok;
     QIODevice::close();
     m_failed = !ok;
     return ok;
@@ -112,9 +115,8 @@ bool CheckedSaveFile::Commit()
 
 void CheckedSaveFile::Cancel()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (m_fd) {
+        m_fd.Reset();
         QIODevice::close();
     }
     if (!m_temporary.isEmpty())

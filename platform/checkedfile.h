@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include "platform/uniquefd.h"
+
 namespace platform {
 
 // Writes a file through a hidden temporary file in the same folder and puts it in place only
@@ -16,10 +18,14 @@ namespace platform {
 class CheckedSaveFile : public QIODevice
 {
 public:
-    explicit CheckedSaveFile(const QString &path);
+    // Who may read the file: the owner only (settings in the private data folder), or everyone
+    // the umask lets read it (files beside the user's pictures that others may share).
+    enum class Access { OwnerOnly, Shared };
+
+    explicit CheckedSaveFile(const QString &path, Access access = Access::OwnerOnly);
     ~CheckedSaveFile() override;
 
-    // Creates the temporary file (owner-only); false when it cannot be created.
+    // Creates the temporary file with the chosen access; false when it cannot be created.
     bool Open();
     // Writes `size` bytes at `offset` of the file, without moving the write position; every
     // megabyte or so the system is asked to start writing to disk, so that the sync at the
@@ -42,8 +48,9 @@ protected:
 
 private:
     QString m_path;
+    Access m_access;
     QByteArray m_temporary;
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_failed = false;
     qint64 m_unsynced = 0; // written at an offset since writing back last began
 };

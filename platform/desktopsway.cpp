@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include "platform/appinfo.h"
 #include "platform/desktopbackends.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -49,10 +49,7 @@ public:
 private:
     static QString IdFile()
     {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (folder.isEmpty())
-            folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        return folder + QLatin1Char('/') + ApplicationName() + QStringLiteral("-swaybg.pid");
+        return RuntimeFile(QStringLiteral("-swaybg.pid"));
     }
 
     DesktopRunner &m_runner;

@@ -10,15 +10,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include "platform/appinfo.h"
+#include "platform/paths.h"
+#include "platform/uniquefd.h"
 
 Q_LOGGING_CATEGORY(lcInstance, "vorelt.instance", QtWarningMsg)
 
@@ -87,10 +87,7 @@ std::optional<InstanceRequest> ParseInstanceRequest(const QString &word)
 
 QString InstanceSocketPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + ApplicationName() + QStringLiteral(".socket");
+    return RuntimeFile(QStringLiteral(".socket"));
 }
 
 InstanceServer::InstanceServer(Handler handler, QObject *parent)
@@ -168,13 +165,10 @@ SendResult SendInstanceRequest(const QString &path, const QString &word, int tim
         return SendResult::NotRunning;
     std::memcpy(address.sun_path, file.constData(), std::size_t(file.size()));
 
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const UniqueFd socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socketFd)
         return SendResult::NotRunning;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const int fd = socketFd.Get();
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
         return SendResult::NotRunning;
     // Only a program of this user may receive our request (and answer it).

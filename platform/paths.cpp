@@ -10,6 +10,14 @@
 
 namespace platform {
 
+QString RuntimeFile(const QString &ending)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + ApplicationName() + ending;
+}
+
 QString WithTrailingSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');

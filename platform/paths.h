@@ -20,6 +20,11 @@ QString WinIniPath();
 // when it cannot be made.
 bool MakePrivateFolder(const QString &folder);
 
+// The program's own file in the session's runtime folder (the temporary folder where there is
+// none), named after the program: RuntimeFile(".lock") gives "$XDG_RUNTIME_DIR/vorelt.lock".
+// Files that live as long as the session: the instance lock, its socket, a helper's process id.
+QString RuntimeFile(const QString &ending);
+
 // Appends "/" unless the text already ends with one.
 QString WithTrailingSlash(const QString &folder);
 

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/singleinstance.h"
 
-#include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
 
-#include "platform/appinfo.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -14,10 +12,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::lockFilePath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QLatin1Char('/') + ApplicationName() + QStringLiteral(".lock");
+    return RuntimeFile(QStringLiteral(".lock"));
 }
 
 bool SingleInstance::tryAcquire()

@@ -12,10 +12,3 @@ QString TrimBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
-QString ComposeSetSpec(const QString &folder, const QString &archiveName, const QString &patterns)
-{
-    QString spec = folder;
-    if (!spec.endsWith(QLatin1Char('/')))
-        spec += QLatin1Char('/');
-    return spec + archiveName + patterns;
-}

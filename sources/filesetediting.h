@@ -7,7 +7,3 @@
 // name keeps everything but those blanks.
 QString TrimBlanks(const QString &text);
 
-// A SetSpec from what the file set editor holds: the folder ("/" added unless it ends with
-// one), the archive's file name for an archive set (empty otherwise), and the patterns joined
-// by single blanks.
-QString ComposeSetSpec(const QString &folder, const QString &archiveName, const QString &patterns);

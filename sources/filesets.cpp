@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "sources/picturelist.h"
+#include "sources/setspec.h"
 
 namespace {
 
@@ -37,26 +38,6 @@ FileSet Sound(FileSet set)
 }
 
 } // namespace
-
-SetSpecParts ParseSetSpec(const QString &spec)
-{
-    SetSpecParts parts;
-    // Folder names may hold "*" and ".lzh*" on Linux: only the text after the last "/" is
-    // the archive name and the patterns.
-    const QString namePart = FileNamePart(spec);
-    parts.folder = spec.left(spec.size() - namePart.size());
-    const qsizetype archiveEnd = namePart.indexOf(QLatin1String(".lzh*"), 0, Qt::CaseInsensitive);
-    parts.isArchive = archiveEnd >= 0;
-    // Without a "*" there is no pattern at all, so the set lists nothing.
-    qsizetype star = namePart.indexOf(QLatin1Char('*'));
-    if (parts.isArchive) {
-        star = archiveEnd + 4;
-        parts.archiveName = namePart.left(star);
-    }
-    if (star >= 0)
-        parts.patterns = namePart.mid(star);
-    return parts;
-}
 
 FileSetModel::FileSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -139,11 +120,10 @@ void FileSetModel::Remove(int index)
 
 void FileSetModel::Store(int selected) const
 {
-    // Every write rewrites and syncs the whole store file, and at start-up the list is stored
-    // back as it was read: only values that differ are written.
+    // At start-up the list is stored back as it was read: the store skips the values that
+    // did not change, so that writes nothing.
     const auto save = [](const QString &key, const QString &value) {
-        if (GetSettingText(SectionFileSets, key) != value)
-            SaveSettingText(SectionFileSets, key, value);
+        SaveSettingText(SectionFileSets, key, value);
     };
     save(keys::NumSets, QString::number(m_sets.size()));
     for (std::size_t i = 0; i < m_sets.size(); ++i) {
@@ -163,9 +143,7 @@ void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost
     if (m_sets.empty()) {
         Store(-1);
         // No set is current: a change then finds no picture and does nothing.
-        state.SetFolder.clear();
-        state.SetPatterns.clear();
-        state.SetIsArchive = false;
+        SetSpec().MakeCurrent(state);
         state.LastIndex = -1;
         state.SelectedThumbnail = 0;
         return;
@@ -175,12 +153,7 @@ void FileSetModel::ApplyCurrentSet(int selected, SharedState &state, FileSetHost
     Store(selected);
 
     const FileSet &set = m_sets[std::size_t(selected)];
-    const SetSpecParts parts = ParseSetSpec(set.spec);
-    state.SetFolder = parts.folder;
-    state.SetPatterns = parts.patterns;
-    state.SetIsArchive = parts.isArchive;
-    if (parts.isArchive)
-        state.SetArchiveName = parts.archiveName;
+    SetSpec::Parse(set.spec).MakeCurrent(state);
 
     host.SelectOrder(SoundOrder(set.defaultOrder));
     state.LastIndex = -1;

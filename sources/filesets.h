@@ -9,24 +9,14 @@
 
 class MessageSink;
 
-// One file set: a name, its SetSpec ("<folder>/[<archive>.lzh]<patterns>") and the default
-// change order.
+// One file set: a name, its SetSpec as stored (see sources/setspec.h) and the default change
+// order.
 struct FileSet
 {
     QString name;
     QString spec;
     int defaultOrder = 0;
 };
-
-// The parts of a SetSpec.
-struct SetSpecParts
-{
-    QString folder;      // ends in "/"
-    QString patterns;    // from the first "*" on
-    bool isArchive = false;
-    QString archiveName; // only for archive sets
-};
-SetSpecParts ParseSetSpec(const QString &spec);
 
 // What ApplyCurrentSet needs of the windows.
 class FileSetHost

@@ -10,6 +10,7 @@
 
 #include "platform/patternmatch.h"
 #include "platform/temporaryname.h"
+#include "platform/uniquefd.h"
 #include "unlha32/lhareader.h"
 #include "unlha32/unlha32.h"
 
@@ -80,12 +81,13 @@ bool NameUnnamed(int fd, int dirFd, std::string &name)
 int ExtractCurrent(LhaReader &reader, int dirFd, const QString &fileName)
 {
     std::string temporary;
-    int fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    const bool unnamed = fd >= 0;
+    platform::UniqueFd file(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    const bool unnamed = file.IsValid();
     if (!unnamed)
-        fd = CreateTemporary(dirFd, temporary);
-    if (fd < 0)
+        file.Reset(CreateTemporary(dirFd, temporary));
+    if (!file)
         return UNLHA32_ERROR_WRITE;
+    const int fd = file.Get();
     bool writeFailed = false;
     const bool whole = reader.Decode([&](const std::uint8_t *data, std::size_t size) {
         writeFailed = !WriteAll(fd, data, size);
@@ -94,7 +96,7 @@ int ExtractCurrent(LhaReader &reader, int dirFd, const QString &fileName)
     // A name of our own first, then the rename, so an earlier member of the same name is
     // replaced as a whole.
     const bool named = !unnamed || (whole && NameUnnamed(fd, dirFd, temporary));
-    const bool closed = ::close(fd) == 0;
+    const bool closed = file.Close();
     if (whole && closed && named
         && ::renameat(dirFd, temporary.c_str(), dirFd, fileName.toUtf8().constData()) == 0)
         return 0;
@@ -110,14 +112,13 @@ int ExtractMembers(const std::string &archive, const std::string &targetFolder,
 {
     if (targetFolder.empty() || targetFolder.back() != '/')
         return UNLHA32_ERROR_TARGET;
-    const int dirFd = ::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
+    const platform::UniqueFd folder(::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
         return UNLHA32_ERROR_TARGET;
+    const int dirFd = folder.Get();
     auto reader = LhaReader::OpenFile(archive.c_str());
-    if (!reader) {
-        ::close(dirFd);
+    if (!reader)
         return UNLHA32_ERROR_ARCHIVE;
-    }
     std::vector<bool> matched(std::size_t(names.size()), false);
     int result = 0;
     bool anyMember = false;
@@ -150,7 +151,6 @@ int ExtractMembers(const std::string &archive, const std::string &targetFolder,
         if (status != 0)
             result = status;
     }
-    ::close(dirFd);
     if (!anyMember)
         return UNLHA32_ERROR_ARCHIVE;
     if (result != 0)

@@ -41,8 +41,7 @@ namespace {
 class FileSource : public LhaReader::Source
 {
 public:
-    explicit FileSource(int fd) : m_fd(fd) {}
-    ~FileSource() override { ::close(m_fd); }
+    explicit FileSource(platform::UniqueFd fd) : m_fd(std::move(fd)) {}
 
     int Read(void *buffer, std::size_t want) override
     {
@@ -82,7 +81,7 @@ public:
     int ByteAt(std::uint64_t offset) override
     {
         std::uint8_t byte = 0;
-        if (offset >= size || ::pread(m_fd, &byte, 1, off_t(offset)) != 1)
+        if (offset >= size || ::pread(m_fd.Get(), &byte, 1, off_t(offset)) != 1)
             return -1;
         return byte;
     }
@@ -94,7 +93,7 @@ private:
             m_buffer.resize(256 * 1024);
         ssize_t n;
         do {
-            n = ::pread(m_fd, m_buffer.data(), m_buffer.size(), off_t(m_filePos));
+            n = ::pread(m_fd.Get(), m_buffer.data(), m_buffer.size(), off_t(m_filePos));
         } while (n < 0 && errno == EINTR);
         if (n <= 0)
             return false;
@@ -104,7 +103,7 @@ private:
         return true;
     }
 
-    int m_fd;
+    platform::UniqueFd m_fd;
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_begin = 0, m_end = 0;
     std::uint64_t m_filePos = 0;
@@ -174,10 +173,10 @@ std::unique_ptr<LhaReader> LhaReader::OpenFile(const char *path)
     if (!path || !*path)
         return nullptr;
     std::uint64_t size = 0;
-    const int fd = platform::OpenRegularFile(path, &size);
-    if (fd < 0)
+    platform::UniqueFd fd = platform::OpenRegularFile(path, &size);
+    if (!fd)
         return nullptr;
-    auto source = std::make_unique<FileSource>(fd);
+    auto source = std::make_unique<FileSource>(std::move(fd));
     source->size = size;
     std::unique_ptr<LhaReader> reader(new LhaReader(std::move(source)));
     return reader->m_reader ? std::move(reader) : nullptr;

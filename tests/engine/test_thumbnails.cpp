@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Making and caching the browser's thumbnails: what ends up on disk for each case of the
 // cache rules, what the thumbnail shows, archives, and the worker queue.
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -194,6 +196,21 @@ private Q_SLOTS:
         if (QFile::exists(cache))
             expected << "sea.TMN";
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase), expected);
+    }
+
+    // Others who share the picture folder read its thumbnails too: a cache file made for them
+    // blank would be the one file they cannot open. The umask still decides.
+    void cacheFileReadableByOthers()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("shared"));
+        save(twoColours(QSize(160, 120), Qt::red, Qt::blue), folder + "sea.jpg", "JPEG");
+        const mode_t before = ::umask(022);
+        const QImage thumb = LoadThumbnail(folderRequest(folder, "sea.jpg", true));
+        ::umask(before);
+        QVERIFY(!thumb.isNull());
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(folder + "sea.TMN").constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0644));
     }
 
     // A missing picture is not made and its cache file is left alone.

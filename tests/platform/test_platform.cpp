@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "platform/patternmatch.h"
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
+#include "platform/uniquefd.h"
 #include "testutils.h"
 
 class TestPlatform : public QObject
@@ -246,6 +248,57 @@ private Q_SLOTS:
         other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--try-lock")});
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
+    }
+
+    // Each descriptor is closed exactly once, whichever owner it ends up with.
+    void uniqueFdClosesOnce()
+    {
+        const auto isOpen = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        {
+            platform::UniqueFd a(fds[0]);
+            platform::UniqueFd b(std::move(a));
+            QVERIFY(!a.IsValid());
+            QCOMPARE(b.Get(), fds[0]);
+            platform::UniqueFd c(fds[1]);
+            c = std::move(b); // c's own descriptor goes, fds[0] moves in
+            QVERIFY(!isOpen(fds[1]));
+            QVERIFY(isOpen(fds[0]));
+            c = std::move(c);
+            QVERIFY(isOpen(fds[0]));
+        }
+        QVERIFY(!isOpen(fds[0]));
+
+        // Released: the new owner closes it. Close reports and leaves nothing to close twice.
+        QCOMPARE(::pipe(fds), 0);
+        int kept = -1;
+        {
+            platform::UniqueFd d(fds[0]);
+            kept = d.Release();
+            platform::UniqueFd e(fds[1]);
+            QVERIFY(e.Close());
+            QVERIFY(!e.IsValid());
+            QVERIFY(e.Close());
+        }
+        QVERIFY(isOpen(kept));
+        QVERIFY(!isOpen(fds[1]));
+        ::close(kept);
+    }
+
+    // The lock, the socket and the helper's id all live in the session's runtime folder.
+    void runtimeFileInRuntimeFolder()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        const QString folder = testutils::freshFolder(QStringLiteral("runtime"));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.chopped(1)));
+        const QString lock = platform::RuntimeFile(QStringLiteral(".lock"));
+        const QString lockPath = platform::SingleInstance::lockFilePath();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QCOMPARE(lock, folder + platform::ApplicationName() + QStringLiteral(".lock"));
+        QCOMPARE(lockPath, lock);
     }
 };
 

@@ -47,47 +47,6 @@ private Q_SLOTS:
     void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Vorelt")); }
     void init() { testutils::clearStore(); }
 
-    void parseSetSpec_data()
-    {
-        QTest::addColumn<QString>("spec");
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("patterns");
-        QTest::addColumn<bool>("isArchive");
-        QTest::addColumn<QString>("archiveName");
-        QTest::newRow("folder, one pattern") << "/pics/*.bmp" << "/pics/" << "*.bmp" << false << "";
-        QTest::newRow("folder, two patterns")
-            << "/photos/*.bmp *.jpg" << "/photos/" << "*.bmp *.jpg" << false << "";
-        QTest::newRow("archive")
-            << "/photos/pics.lzh*.jpg *.gif" << "/photos/" << "*.jpg *.gif" << true << "pics.lzh";
-        QTest::newRow("archive in capitals")
-            << "/photos/PICS.LZH*.bmp" << "/photos/" << "*.bmp" << true << "PICS.LZH";
-        QTest::newRow("root folder") << "/*.bmp *.jpg *.gif" << "/" << "*.bmp *.jpg *.gif" << false << "";
-        QTest::newRow("Japanese folder") << "/写真/海.lzh*.jpg" << "/写真/" << "*.jpg" << true << "海.lzh";
-        QTest::newRow("lzh folder is no archive")
-            << "/old.lzh/*.jpg" << "/old.lzh/" << "*.jpg" << false << "";
-        // Folder names may hold "*" (and ".lzh*"): only the last part is read.
-        QTest::newRow("star in a folder name")
-            << "/pics/st*r/*.bmp" << "/pics/st*r/" << "*.bmp" << false << "";
-        QTest::newRow(".lzh* in a folder name")
-            << "/p/a.lzh*x/*.bmp" << "/p/a.lzh*x/" << "*.bmp" << false << "";
-        QTest::newRow("archive in a folder with a star")
-            << "/p/st*r/b.LZH*.jpg" << "/p/st*r/" << "*.jpg" << true << "b.LZH";
-        QTest::newRow("archive name with a star")
-            << "/p/a*b.lzh*.gif" << "/p/" << "*.gif" << true << "a*b.lzh";
-        QTest::newRow("no pattern") << "/pics/" << "/pics/" << "" << false << "";
-        QTest::newRow("no pattern, no folder") << "pics" << "" << "" << false << "";
-        QTest::newRow("empty") << "" << "" << "" << false << "";
-    }
-    void parseSetSpec()
-    {
-        QFETCH(QString, spec);
-        const SetSpecParts parts = ParseSetSpec(spec);
-        QTEST(parts.folder, "folder");
-        QTEST(parts.patterns, "patterns");
-        QTEST(parts.isArchive, "isArchive");
-        QTEST(parts.archiveName, "archiveName");
-    }
-
     void firstStartStoresTheBuiltInSet()
     {
         FileSetModel model;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include "sources/thumbnailcache.h"
+#include "sources/thumbnailcachefile.h"
 #include "testutils.h"
 
 namespace {
@@ -92,6 +95,78 @@ private Q_SLOTS:
         QVERIFY(!DeleteThumbnailCache(QDir::homePath() + QStringLiteral("/nowhere/"),
                                       [&](const QString &) { return asked = true; }));
         QVERIFY(!asked);
+    }
+
+    void cacheFileNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<QString>("cache");
+        QTest::newRow("jpg") << "/p/" << "sunset.jpg" << false << "/p/sunset.TMN";
+        QTest::newRow("two dots") << "/p/" << "a.b.gif" << false << "/p/a.b.TMN";
+        QTest::newRow("long extension") << "/p/" << "x.jpeg" << false << "/p/x.TMN";
+        QTest::newRow("capitals") << "/p/" << "SEA.BMP" << false << "/p/SEA.TMN";
+        QTest::newRow("Japanese") << "/写真/" << "海.jpg" << false << "/写真/海.TMN";
+        QTest::newRow("member") << "/p/" << "sea.jpg" << true << "/p/sea.TMN";
+        // A member's folder inside the archive is kept in its cache file's name.
+        QTest::newRow("member in a folder") << "/p/" << "sub/sea.jpg" << true << "/p/sub/sea.TMN";
+    }
+    void cacheFileNames()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(bool, member);
+        const auto cache = member ? sources::ThumbnailCacheFile::ForMember(folder, name)
+                                  : sources::ThumbnailCacheFile::ForPicture(folder + name);
+        QTEST(cache.Path(), "cache");
+    }
+
+    void isCacheFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("capitals") << "a.TMN" << true;
+        QTest::newRow("small letters") << "b.tmn" << true;
+        QTest::newRow("mixed") << "c.Tmn" << true;
+        QTest::newRow("hidden, no stem") << ".TMN" << true;
+        QTest::newRow("more after it") << "notes.TMN.txt" << false;
+        QTest::newRow("no dot") << "tmn" << false;
+        QTest::newRow("a picture") << "a.jpg" << false;
+    }
+    void isCacheFileName()
+    {
+        QFETCH(QString, name);
+        QTEST(sources::ThumbnailCacheFile::IsCacheFileName(name), "matches");
+    }
+
+    // Written whole or not at all, readable by the group and others as the umask lets, and
+    // usable only with content.
+    void writeRemoveUsable()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("write"));
+        const auto cache = sources::ThumbnailCacheFile::ForPicture(folder + "sea.jpg");
+        QVERIFY(!cache.Exists());
+        QVERIFY(!cache.Usable());
+
+        QVERIFY(!cache.Write([](QIODevice &file) { return file.write("half") < 0; }));
+        QCOMPARE(filesIn(folder), QStringList());
+
+        const mode_t before = ::umask(027);
+        const bool written = cache.Write([](QIODevice &file) { return file.write("BM..") == 4; });
+        ::umask(before);
+        QVERIFY(written);
+        QCOMPARE(filesIn(folder), QStringList{"sea.TMN"});
+        QVERIFY(cache.Usable());
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(cache.Path()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0640));
+
+        QVERIFY(cache.Remove());
+        QVERIFY(!cache.Exists());
+        touch(cache.Path(), QByteArray());
+        QVERIFY(cache.Exists());
+        QVERIFY(!cache.Usable());
     }
 };
 

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -20,10 +19,10 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/thumbnailloader.h"
-#include "platform/patternmatch.h"
 #include "platform/twips.h"
 #include "ui/forms/form.h"
 #include "sources/picturelist.h"
+#include "sources/thumbnailcachefile.h"
 
 namespace {
 
@@ -180,11 +179,7 @@ void frmThumbnail::LoadList()
     mnShowFileName->setChecked(ShowFileNameSetting());
     AdjustWindowPos(PlacementFromStored(PositionSetting()));
     // The same files the cache deletion would take.
-    const QStringList names =
-        QDir(m_state.SetFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    ckSaveThumbnail->setChecked(std::any_of(names.begin(), names.end(), [](const QString &name) {
-        return platform::MatchFilePattern(u"*.TMN", name);
-    }));
+    ckSaveThumbnail->setChecked(!sources::ThumbnailCacheFile::NamesIn(m_state.SetFolder).isEmpty());
 
     lbInstruction->clear();
     for (QWidget *control : std::initializer_list<QWidget *>{ckSaveThumbnail, btExit, btSetWall})

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
@@ -109,9 +108,13 @@ void frmThumbnail::ckSaveThumbnail_Click()
             lbInstruction->setText(QStringLiteral("一覧イメージを保存中・・・"));
             lbInstruction->adjustSize();
             for (const ThumbnailEntry &entry : m_entries) {
-                const QString cache = folder + UnescapeAmpersands(entry.caption) + QStringLiteral(".TMN");
+                ThumbnailRequest picture;
+                picture.folder = folder;
+                picture.name = UnescapeAmpersands(entry.caption) + entry.tag;
+                picture.isArchive = m_state.SetIsArchive;
+                const sources::ThumbnailCacheFile cache = ThumbnailCacheFileOf(picture);
                 // Failures are skipped: the next pass that loads the picture tries again.
-                if (!entry.image.isNull() && !QFileInfo::exists(cache))
+                if (!entry.image.isNull() && !cache.Exists())
                     WriteThumbnailCache(entry.image, cache);
             }
             lbInstruction->setText(QStringLiteral("* 画像を選んでください。（右クリックで表示変更）"));

@@ -15,6 +15,7 @@
 #include "platform/appinfo.h"
 #include "sources/filesetediting.h"
 #include "sources/filesets.h"
+#include "sources/setspec.h"
 #include "sources/thumbnailcache.h"
 #include "ui/seteditor/folderlists.h"
 #include "ui/seteditor/frmsetfile.h"
@@ -43,6 +44,7 @@ void frmSettings::btChangeSet_Click(int index)
     if (!add && (current < 0 || current >= m_fileSets->rowCount()))
         return;
     const FileSet set = add ? FileSet{} : m_fileSets->Sets()[std::size_t(current)];
+    const SetSpec currentSpec = SetSpec::Current(m_state);
 
     // Filled in this order: each step runs the editor's handlers as the user's input would.
     frmSetFile editor(m_messages, this);
@@ -50,21 +52,19 @@ void frmSettings::btChangeSet_Click(int index)
     if (add) {
         if (!editor.GoToFolder(m_state.WindowsDir))
             editor.GoToFolder(QDir::currentPath());
-    } else if (!editor.GoToFolder(m_state.SetFolder)) {
-        m_messages.Critical(QStringLiteral("指定された場所\n\n\"") + m_state.SetFolder
+    } else if (!editor.GoToFolder(currentSpec.Folder())) {
+        m_messages.Critical(QStringLiteral("指定された場所\n\n\"") + currentSpec.Folder()
                             + QStringLiteral("\"\n\nが見つかりません"));
         editor.GoToFolder(QDir::currentPath());
     }
     for (std::size_t i = 0; i < editor.ckFileType.size(); ++i) {
-        const bool ticked = add ? i == 0
-                                : m_state.SetPatterns.contains(frmSetFile::FileTypeTags[i],
-                                                               Qt::CaseSensitive);
+        const bool ticked = add ? i == 0 : currentSpec.HasPattern(frmSetFile::FileTypeTags[i]);
         editor.ckFileType[i]->setChecked(ticked);
     }
-    if (!add && m_state.SetIsArchive) {
+    if (!add && currentSpec.IsArchive()) {
         editor.ckLZHfile->setChecked(true);
-        if (!editor.SelectArchive(m_state.SetArchiveName))
-            m_messages.Critical(m_state.SetFolder + m_state.SetArchiveName
+        if (!editor.SelectArchive(currentSpec.ArchiveName()))
+            m_messages.Critical(currentSpec.Folder() + currentSpec.ArchiveName()
                                 + QStringLiteral("\nが見つかりません。"));
     }
     editor.opOrder[std::size_t(add ? 0 : set.defaultOrder)]->setChecked(true);
@@ -75,9 +75,11 @@ void frmSettings::btChangeSet_Click(int index)
         return;
 
     FileSet edited;
-    edited.spec = ComposeSetSpec(editor.Dir1->Path(),
-                                 editor.ckLZHfile->isChecked() ? editor.lsFiles->SelectedName() : QString(),
-                                 editor.patternList);
+    edited.spec = SetSpec::Compose(editor.Dir1->Path(),
+                                   editor.ckLZHfile->isChecked() ? editor.lsFiles->SelectedName()
+                                                                 : QString(),
+                                   editor.patternList)
+                      .Text();
     edited.name = TrimBlanks(editor.txSetName->text());
     edited.defaultOrder = int(NumericValue(editor.orderTag));
     if (add) {
@@ -101,7 +103,7 @@ void frmSettings::btDeleteSet_Click()
         return;
 
     // Whatever the answer about the list images, the set goes.
-    DeleteThumbnailCache(ParseSetSpec(set.spec).folder, [this](const QString &question) {
+    DeleteThumbnailCache(SetSpec::Parse(set.spec).Folder(), [this](const QString &question) {
         return AskYesNo(this, platform::ApplicationTitle(), question, QMessageBox::Question,
                         QMessageBox::Yes);
     });

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+namespace sources {
+
+// One ".TMN" file: the browser's thumbnail of a picture, kept next to it. The one place that
+// knows their names, which files count as one, when one is worth reading, and how one is
+// written. Any thread: a value holds nothing but the path.
+class ThumbnailCacheFile
+{
+public:
+    // The picture's path without its extension, plus ".TMN": "/p/sunset.jpg" gives
+    // "/p/sunset.TMN".
+    static ThumbnailCacheFile ForPicture(const QString &picturePath);
+    // An archive member's cache file lies in the archive's folder, named after the member
+    // name as the archive holds it (folder ends with "/").
+    static ThumbnailCacheFile ForMember(const QString &folder, const QString &memberName);
+
+    // Whether a file of this name is a cache file: "*.TMN" in any case, with the picture list's
+    // matcher (so ".TMN" itself counts).
+    static bool IsCacheFileName(const QString &fileName);
+    // The names of the cache files in folder: regular files (or links to them), hidden ones too.
+    static QStringList NamesIn(const QString &folder);
+
+    const QString &Path() const { return m_path; }
+    bool Exists() const;
+    // A regular file with content: an empty one (a write cut short) is made again.
+    bool Usable() const;
+    // Writes the file through a temporary one and a rename, so no half file carries the name;
+    // readable by others as the umask allows, since a shared picture folder is shared with its
+    // thumbnails. `contents` writes the bytes; false (and nothing left) when anything failed.
+    bool Write(const std::function<bool(QIODevice &)> &contents) const;
+    bool Remove() const;
+
+private:
+    explicit ThumbnailCacheFile(QString path) : m_path(std::move(path)) {}
+    QString m_path;
+};
+
+} // namespace sources
