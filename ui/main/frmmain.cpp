@@ -33,6 +33,7 @@
 #include "ui/browser/frmthumbnail.h"
 #include "ui/forms/form.h"
 #include "ui/forms/optiongroup.h"
+#include "ui/layout/workarea.h"
 #include "ui/main/intervalbox.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"
@@ -399,7 +400,7 @@ void frmMain::ChangeToNextWallpaper()
 {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     ::ChangeToNextWallpaper(
-        m_state, *this, *m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
+        m_state, *this, *m_messages, [this](const QString &path) { m_engine.SetWallpaper(path, FitOptionsSetting()); },
         [this, &uniform] { return uniform(m_random); });
 }
 

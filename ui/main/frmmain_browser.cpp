@@ -26,7 +26,7 @@ bool frmMain::DateOrderSelected() const
 
 void frmMain::SetWallpaper(const QString &path)
 {
-    m_engine.SetWallpaper(path);
+    m_engine.SetWallpaper(path, FitOptionsSetting());
 }
 
 void frmMain::EnableTimer()

@@ -108,7 +108,7 @@ void frmMain::cSysTray1_MouseDown(int button)
 void frmMain::PanicNow()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
+    m_engine.ApplyWallpaper(PanicFileSetting().trimmed(), FitOptionsSetting());
     Timer1->stop();
     QApplication::restoreOverrideCursor();
 }
@@ -179,7 +179,8 @@ void frmMain::mnPicList_Click(int index)
         return;
     const QAction *item = mnPicList[index];
     m_engine.SetWallpaper(m_state.SetFolder + UnescapeAmpersands(item->text())
-                          + item->data().toString());
+                          + item->data().toString(),
+                          FitOptionsSetting());
     m_state.LastIndex = index;
 }
 

@@ -60,7 +60,7 @@ public:
         std::mt19937_64 random(std::uint64_t(QTime::currentTime().msecsSinceStartOfDay()));
         std::uniform_real_distribution<double> uniform(0.0, 1.0);
         ::ChangeToNextWallpaper(
-            m_state, *this, m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
+            m_state, *this, m_messages, [this](const QString &path) { m_engine.SetWallpaper(path, FitOptionsSetting()); },
             [&] { return uniform(random); });
         if (!m_pictureSet) {
             PrintError(QStringLiteral("現在のセットに壁紙にできる画像がありません。\n"));
@@ -75,7 +75,7 @@ public:
 
     bool Panic()
     {
-        m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
+        m_engine.ApplyWallpaper(PanicFileSetting().trimmed(), FitOptionsSetting());
         return m_shown;
     }
 
