@@ -184,7 +184,8 @@ AppSession::ChangeResult AppSession::ChangeNow()
     m_shown = false;
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     ::ChangeToNextWallpaper(
-        m_state, *this, *m_messages, [this](const QString &path) { m_engine.SetWallpaper(path); },
+        m_state, *this, *m_messages,
+        [this](const QString &path) { m_engine.SetWallpaper(path, FitOptionsSetting()); },
         [this, &uniform] { return uniform(m_random); });
     if (!m_pictureSet)
         return ChangeResult::NoPicture;
@@ -195,7 +196,7 @@ bool AppSession::Panic()
 {
     m_shown = false;
     Q_EMIT waitBegan();
-    m_engine.ApplyWallpaper(PanicFileSetting().trimmed());
+    m_engine.ApplyWallpaper(PanicFileSetting().trimmed(), FitOptionsSetting());
     Q_EMIT periodicStopped();
     Q_EMIT waitEnded();
     return m_shown;
@@ -203,7 +204,7 @@ bool AppSession::Panic()
 
 void AppSession::SetWallpaper(const QString &path)
 {
-    m_engine.SetWallpaper(path);
+    m_engine.SetWallpaper(path, FitOptionsSetting());
 }
 
 bool AppSession::ChangeIfDue(const QString &intervalText)

@@ -44,11 +44,12 @@ int Apply(const QStringList &args)
     QuietListener listener;
     WallpaperEngine engine(state, listener);
     const QString path = QFileInfo(args.first()).absoluteFilePath();
+    const FitOptions fit = FitOptionsSetting();
     ResetPeakMemory();
     const long startKb = ProcStatusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    engine.ApplyWallpaper(path);
+    engine.ApplyWallpaper(path, fit);
     const double ms = timer.nsecsElapsed() / 1e6;
     const long peakKb = ProcStatusKb("VmHWM");
     std::printf("backend=%s\n", qPrintable(platform::DesktopKindName(platform::DetectDesktop().kind)));

@@ -11,6 +11,7 @@
 
 #include "benchcommand.h"
 #include "engine/fit.h"
+#include "engine/jpegband.h"
 #include "engine/wallpaperdecode.h"
 
 namespace {

@@ -225,6 +225,11 @@ void SaveFitModeSetting(FitMode mode)
     SaveSettingText(SectionSettings, keys::FitMode, QString::number(static_cast<int>(mode)));
 }
 
+FitOptions FitOptionsSetting()
+{
+    return {FitToScreenSetting(), ProportionalFitSetting(), FitModeSetting()};
+}
+
 bool ShowFileNameSetting()
 {
     return GetSettingFlag(SectionSettings, keys::ShowFileName, true);

@@ -95,6 +95,15 @@ void SaveProportionalFitSetting(bool on);
 // "FitMode": any number other than 0 covers the screen ("0.5" too); absent or no number is 0.
 FitMode FitModeSetting();
 void SaveFitModeSetting(FitMode mode);
+// How a wallpaper is fitted to the screen: the three settings above, read together by whoever
+// asks the engine for a wallpaper.
+struct FitOptions
+{
+    bool fitToScreen = false;
+    bool proportional = true;
+    FitMode mode = FitMode::WholePicture;
+};
+FitOptions FitOptionsSetting();
 
 bool ShowFileNameSetting();               // "ShowFileName", default true
 void SaveShowFileNameSetting(bool on);

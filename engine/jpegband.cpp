@@ -10,13 +10,8 @@
 #include <QIODevice>
 
 #include "core/limits.h"
+#include "engine/jpegsource.h"
 #include "engine/logging.h"
-#include "engine/wallpaperdecode.h"
-
-// clang-format off
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
 
 namespace {
 
@@ -26,80 +21,6 @@ constexpr qint64 AllocationLimit = DecodeLimitBytes;
 // it does in the whole picture.
 constexpr int Margin = 2;
 constexpr std::size_t ChunkSize = 256 * 1024;
-
-struct ErrorManager
-{
-    jpeg_error_mgr pub; // first: libjpeg hands back a pointer to it
-    std::jmp_buf jump;
-    bool dataRanOut = false;
-};
-
-[[noreturn]] void ErrorExit(j_common_ptr info)
-{
-    char text[JMSG_LENGTH_MAX];
-    (*info->err->format_message)(info, text);
-    qCWarning(lcEngine, "%s", text);
-    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
-}
-
-void EmitMessage(j_common_ptr info, int level)
-{
-    // The entropy decoder met a marker (or the end of the data) before the scanlines it was
-    // decoding were complete, and fills the rest with grey: that picture is incomplete.
-    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
-        reinterpret_cast<ErrorManager *>(info->err)->dataRanOut = true;
-}
-
-struct SourceManager
-{
-    jpeg_source_mgr pub; // first: libjpeg hands back a pointer to it
-    QIODevice *device = nullptr;
-    bool endOfFile = false; // the data ended and an end marker was made up
-    std::vector<JOCTET> buffer = std::vector<JOCTET>(ChunkSize);
-};
-
-SourceManager &Source(j_decompress_ptr info)
-{
-    return *reinterpret_cast<SourceManager *>(info->src);
-}
-
-void InitSource(j_decompress_ptr) {}
-
-boolean FillInputBuffer(j_decompress_ptr info)
-{
-    SourceManager &source = Source(info);
-    qint64 n = source.device->read(reinterpret_cast<char *>(source.buffer.data()),
-                                   qint64(source.buffer.size()));
-    if (n <= 0) {
-        // Like libjpeg's own file source: an end marker ends the data; whether the picture
-        // was complete by then is judged from what the decoder had to fill in.
-        source.endOfFile = true;
-        source.buffer[0] = 0xff;
-        source.buffer[1] = JPEG_EOI;
-        n = 2;
-    }
-    source.pub.next_input_byte = source.buffer.data();
-    source.pub.bytes_in_buffer = std::size_t(n);
-    return TRUE;
-}
-
-void SkipInputData(j_decompress_ptr info, long count)
-{
-    SourceManager &source = Source(info);
-    if (count <= 0)
-        return;
-    if (std::size_t(count) <= source.pub.bytes_in_buffer) {
-        source.pub.next_input_byte += count;
-        source.pub.bytes_in_buffer -= std::size_t(count);
-        return;
-    }
-    // Segments the decoder does not use (thumbnails, metadata) are not read at all.
-    const qint64 rest = qint64(count) - qint64(source.pub.bytes_in_buffer);
-    source.pub.bytes_in_buffer = 0;
-    source.device->skip(rest); // past the end, the next read finds nothing
-}
-
-void TermSource(j_decompress_ptr) {}
 
 // Whether the file holds an end-of-picture marker after `offset`, a position inside or after
 // the entropy-coded data. Stuffed bytes and restart markers belong to the data; other
@@ -153,11 +74,20 @@ bool EndMarkerFollows(QIODevice &device, qint64 offset)
 
 } // namespace
 
+int JpegScaleEighths(QSize band, QSize destination)
+{
+    int m = 1;
+    while (m < 8 && (qint64(band.width()) * m < qint64(destination.width()) * 8
+                     || qint64(band.height()) * m < qint64(destination.height()) * 8))
+        ++m;
+    return m;
+}
+
 struct JpegBandDecoder::State
 {
     jpeg_decompress_struct info{};
-    ErrorManager error;
-    SourceManager source;
+    JpegErrors error;
+    JpegSource source;
     bool created = false;
     bool ready = false;    // header read, no band decoded yet
     bool decoding = false; // between StartBand and FinishBand
@@ -186,21 +116,14 @@ JpegBandDecoder::Status JpegBandDecoder::Open(QIODevice &device)
     if (magic.size() != 3 || magic != QByteArray("\xff\xd8\xff", 3))
         return Status::NotHandled;
 
-    s.info.err = jpeg_std_error(&s.error.pub);
-    s.error.pub.error_exit = ErrorExit;
-    s.error.pub.emit_message = EmitMessage;
+    s.error.Attach(s.info);
     if (setjmp(s.error.jump))
         return Status::Refused;
     jpeg_create_decompress(&s.info);
     s.created = true;
     // libjpeg's own buffers (a progressive picture keeps all its coefficients) count too.
     s.info.mem->max_memory_to_use = AllocationLimit;
-    s.source.pub.init_source = InitSource;
-    s.source.pub.fill_input_buffer = FillInputBuffer;
-    s.source.pub.skip_input_data = SkipInputData;
-    s.source.pub.resync_to_restart = jpeg_resync_to_restart;
-    s.source.pub.term_source = TermSource;
-    s.info.src = &s.source.pub;
+    s.source.Attach(s.info, device);
     if (jpeg_read_header(&s.info, TRUE) != JPEG_HEADER_OK)
         return Status::Refused;
     switch (s.info.jpeg_color_space) {

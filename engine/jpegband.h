@@ -10,6 +10,10 @@
 
 class QIODevice;
 
+// The eighths (1 to 8) at which a JPEG is decoded so that `band` of it still covers
+// `destination`: the smallest M with band × M / 8 at least destination on both axes.
+int JpegScaleEighths(QSize band, QSize destination);
+
 // Decodes only the part of a JPEG file that a fitted wallpaper shows, with libjpeg: at a
 // reduced scale, skipping the rows above the part, stopping after its last row and leaving
 // out the columns beside it, straight into 32-bit pixels.

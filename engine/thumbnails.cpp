@@ -12,8 +12,8 @@
 
 #include "core/strings.h"
 #include "engine/bmpwriter.h"
-#include "engine/browsergeometry.h"
 #include "engine/fit.h"
+#include "engine/thumbnailsize.h"
 #include "engine/wallpaperdecode.h"
 #include "sources/archivemember.h"
 #include "sources/thumbnailcachefile.h"

@@ -16,7 +16,6 @@
 #include "platform/checkedfile.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
-#include "platform/twips.h"
 #include "platform/winini.h"
 #include "sources/archivemember.h"
 
@@ -60,10 +59,10 @@ WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener
 {
 }
 
-void WallpaperEngine::SetWallpaper(const QString &path)
+void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
 {
     if (!m_state.SetIsArchive) {
-        ApplyWallpaper(path);
+        ApplyWallpaper(path, fit);
         return;
     }
     // The member as the list names it, with its folders inside the archive: "a/sea.jpg" and
@@ -82,10 +81,10 @@ void WallpaperEngine::SetWallpaper(const QString &path)
             return;
         target = renamed;
     }
-    ApplyWallpaper(target);
+    ApplyWallpaper(target, fit);
 }
 
-void WallpaperEngine::ApplyWallpaper(const QString &path)
+void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &options)
 {
     if (path.isEmpty()) {
         if (m_desktop->SetDeskWallpaper(QStringLiteral(" ")))
@@ -97,7 +96,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     if (!platform::MakePrivateFolder(m_state.WorkFolder))
         qCWarning(lcEngine) << "cannot make the work folder" << m_state.WorkFolder;
     const QString conversion = m_state.WorkFolder + NameWithoutExtension(FileNamePart(path)) + ConversionSuffix;
-    const bool fit = FitToScreenSetting();
+    const bool fit = options.fitToScreen;
     const QSize screen = platform::ScreenSize();
     const bool isBmp = path.right(3).toUpper() == QLatin1String("BMP");
 
@@ -109,7 +108,7 @@ void WallpaperEngine::ApplyWallpaper(const QString &path)
     }
     std::optional<FitResult> fitted;
     if (fit && !screen.isEmpty() && source.Size() != screen)
-        fitted = ComputeFitFromSettings(source.Size(), screen);
+        fitted = ComputeFit(source.Size(), screen, options.proportional, options.mode);
     // The new BMP is written whole before the profile changes, and takes its name only once
     // the profile names it: on a full disk the earlier profile, conversion file and desktop
     // all stay as they were. A picture that cannot be read leaves them all as well.
@@ -197,17 +196,4 @@ void WallpaperEngine::ShowName(const QString &path)
     }
     const QString caption = EscapeAmpersands(NameWithoutExtension(FileNamePart(path)));
     m_listener.WallpaperShown(caption, WallpaperTip(caption));
-}
-
-WorkArea GetWorkArea()
-{
-    const QRect area = platform::WorkAreaPixels();
-    const double tx = platform::TwipsPerPixelX();
-    const double ty = platform::TwipsPerPixelY();
-    WorkArea result;
-    result.left = area.x() * tx;
-    result.right = (area.x() + area.width()) * tx;
-    result.top = area.y() * ty;
-    result.bottom = (area.y() + area.height()) * ty;
-    return result;
 }

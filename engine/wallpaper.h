@@ -37,10 +37,11 @@ public:
     WallpaperEngine(SharedState &state, WallpaperListener &listener,
                     std::unique_ptr<platform::DesktopService> desktop = nullptr);
 
-    // A picture of the current set: SetFolder + name (for an archive set a member name).
-    void SetWallpaper(const QString &path);
+    // A picture of the current set: SetFolder + name (for an archive set a member name),
+    // fitted as `fit` says (the caller reads the settings).
+    void SetWallpaper(const QString &path, const FitOptions &fit);
     // A real file, or "" for no picture at all.
-    void ApplyWallpaper(const QString &path);
+    void ApplyWallpaper(const QString &path, const FitOptions &fit);
     // The desktop may take the picture after ApplyWallpaper returned (it is applied on the
     // desktop service's own thread): waits at most `ms` until it has; false when time ran out.
     bool WaitForDesktop(int ms) { return m_desktop->WaitForIdle(ms); }
@@ -63,10 +64,3 @@ private:
 // The file name (no folder) of the current wallpaper as the profile file records it, or ""
 // when it records none or that file no longer exists.
 QString ReadCurrentWallpaper();
-
-// The desktop work area of the primary screen in twips.
-struct WorkArea
-{
-    double left = 0, right = 0, top = 0, bottom = 0;
-};
-WorkArea GetWorkArea();

@@ -157,15 +157,6 @@ bool PictureIsComplete(QIODevice &device, const QByteArray &format)
     return true;
 }
 
-int JpegScaleEighths(QSize band, QSize destination)
-{
-    int m = 1;
-    while (m < 8 && (qint64(band.width()) * m < qint64(destination.width()) * 8
-                     || qint64(band.height()) * m < qint64(destination.height()) * 8))
-        ++m;
-    return m;
-}
-
 WallpaperPicture::WallpaperPicture() = default;
 WallpaperPicture::~WallpaperPicture() = default;
 

@@ -55,10 +55,6 @@ void InstallDecodeLimits();
 // allocation limit (counted before decoding).
 QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<FitResult> &fit);
 
-// The eighths (1 to 8) at which a JPEG is decoded so that `band` of it still covers
-// `destination`: the smallest M with band × M / 8 at least destination on both axes.
-int JpegScaleEighths(QSize band, QSize destination);
-
 // False for picture data that ends too early: a JPEG whose data runs out before its last
 // scanline (a missing end marker alone does not count), a GIF before the end of its first
 // frame, an uncompressed BMP before its last pixel row, a PNG chunk past the end of the file

@@ -112,7 +112,7 @@ private Q_SLOTS:
         SharedState state;
         state.WorkFolder = testutils::freshFolder(QStringLiteral("work"));
         CaptionListener listener;
-        WallpaperEngine(state, listener).ApplyWallpaper(path);
+        WallpaperEngine(state, listener).ApplyWallpaper(path, FitOptionsSetting());
         QCOMPARE(listener.caption, QStringLiteral("sea"));
         // The file handed to the desktop: the conversion, or the BMP itself when it is used
         // as it is. Every pixel of each monitor is that picture centred, or black.

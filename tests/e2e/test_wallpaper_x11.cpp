@@ -207,7 +207,7 @@ private Q_SLOTS:
             QVERIFY(picture.save(path, kind == QLatin1String("jpg") ? "JPEG" : "BMP", 95));
 
         CaptionListener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         QCOMPARE(listener.caption, QStringLiteral("sea"));
 
         const QImage root = Root();
@@ -235,11 +235,11 @@ private Q_SLOTS:
         QVERIFY(Quadrants(QSize(200, 100)).save(path, "BMP"));
         CaptionListener listener;
         WallpaperEngine engine(m_state, listener);
-        engine.ApplyWallpaper(path);
+        engine.ApplyWallpaper(path, FitOptionsSetting());
         const Pixmap first = RootPixmap("_XROOTPMAP_ID");
         QVERIFY(first != None);
         QVERIFY(PixmapExists(first)); // kept after the setting connection closed
-        engine.ApplyWallpaper(QString());
+        engine.ApplyWallpaper(QString(), FitOptionsSetting());
         const Pixmap second = RootPixmap("_XROOTPMAP_ID");
         QVERIFY(second != None && second != first);
         QVERIFY(!PixmapExists(first));
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(WriteFile(path, jpegfixtures::Encode(size.width(), size.height(), jpegfixtures::Options(),
                                                      jpegfixtures::Grid)));
         CaptionListener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         QCOMPARE(listener.caption, QStringLiteral("sea"));
 
         const QImage conversion(m_state.WorkFolder + QStringLiteral("sea.~$~"), "BMP");
@@ -320,12 +320,12 @@ private Q_SLOTS:
         QVERIFY(Quadrants(QSize(200, 100)).save(pics + QStringLiteral("sea.bmp"), "BMP"));
         CaptionListener listener;
         WallpaperEngine engine(m_state, listener);
-        engine.ApplyWallpaper(pics + QStringLiteral("sea.bmp"));
+        engine.ApplyWallpaper(pics + QStringLiteral("sea.bmp"), FitOptionsSetting());
         const QImage before = Root();
         const Pixmap pixmap = RootPixmap("_XROOTPMAP_ID");
         QVERIFY(pixmap != None);
         QVERIFY(WriteFile(pics + QStringLiteral("bad.jpg"), bytes));
-        engine.ApplyWallpaper(pics + QStringLiteral("bad.jpg"));
+        engine.ApplyWallpaper(pics + QStringLiteral("bad.jpg"), FitOptionsSetting());
         QCOMPARE(listener.caption, QStringLiteral("sea"));
         QCOMPARE(RootPixmap("_XROOTPMAP_ID"), pixmap);
         QCOMPARE(RootPixmap("ESETROOT_PMAP_ID"), pixmap);

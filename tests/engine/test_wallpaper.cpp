@@ -22,6 +22,7 @@
 #include "core/strings.h"
 #include "engine/bmpwriter.h"
 #include "engine/fit.h"
+#include "engine/jpegband.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
@@ -249,7 +250,7 @@ private Q_SLOTS:
     {
         SetEarlierWallpaper();
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(QString());
+        WallpaperEngine(m_state, listener).ApplyWallpaper(QString(), FitOptionsSetting());
         QCOMPARE(RecordedWallpaper(), QStringLiteral(" "));
         QCOMPARE(listener.shown, 1);
         QCOMPARE(listener.caption, QString());
@@ -313,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(WriteFile(path, PictureBytes(kind, size)));
 
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
 
         const QString stem = name.chopped(4);
         const QString conversion = m_state.WorkFolder + stem + QStringLiteral(".~$~");
@@ -389,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(WriteBmp24(buffer, whole));
 
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         const QString conversion = m_state.WorkFolder + QStringLiteral("sea.~$~");
         QCOMPARE(RecordedWallpaper(), conversion);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
@@ -424,13 +425,13 @@ private Q_SLOTS:
         WallpaperEngine engine(m_state, listener,
                                std::make_unique<platform::DesktopService>(
                                    platform::DesktopKind::Lxqt, std::make_unique<FileDesktopRunner>(files)));
-        engine.ApplyWallpaper(m_pics + QStringLiteral("sea.jpg"));
+        engine.ApplyWallpaper(m_pics + QStringLiteral("sea.jpg"), FitOptionsSetting());
         QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
         QCOMPARE(files.size(), 1);
         const QByteArray conversion = FileBytes(m_state.WorkFolder + QStringLiteral("sea.~$~"));
         QCOMPARE(QImage::fromData(conversion, "BMP").size(), Screen());
         QCOMPARE(FileBytes(files[0]), conversion);
-        engine.ApplyWallpaper(m_pics + QStringLiteral("cut.jpg"));
+        engine.ApplyWallpaper(m_pics + QStringLiteral("cut.jpg"), FitOptionsSetting());
         QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
         QCOMPARE(files.size(), 1);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
@@ -445,7 +446,7 @@ private Q_SLOTS:
         const QString path = m_pics + QStringLiteral("moving.gif");
         QVERIFY(WriteFile(path, Gif({red, blue})));
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         const QImage saved(m_state.WorkFolder + QStringLiteral("moving.~$~"), "BMP");
         QCOMPARE(saved.size(), QSize(64, 48));
         QCOMPARE(saved.pixel(10, 10), qRgb(255, 0, 0));
@@ -502,7 +503,7 @@ private Q_SLOTS:
         const long peakBefore = PeakRssKb();
 
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
 
         QCOMPARE(WinIniText(), before);
         QCOMPARE(listener.shown, 0);
@@ -541,7 +542,7 @@ private Q_SLOTS:
         const QString before = WinIniText();
         Listener listener;
         ::alarm(20);  // a hang ends the test instead of blocking it
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         ::alarm(0);
         QCOMPARE(WinIniText(), before);
         QCOMPARE(listener.shown, 0);
@@ -620,7 +621,7 @@ private Q_SLOTS:
         QVERIFY(WriteFile(path, Encoded(Quadrants(QSize(600, 500)), "JPEG")));
         const QString before = WinIniText();
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         QCOMPARE(WinIniText(), before);
         QCOMPARE(listener.shown, 0);
         QCOMPARE(listener.timer, 1);
@@ -685,7 +686,7 @@ private Q_SLOTS:
         const QString before = WinIniText();
 
         Listener listener;
-        WallpaperEngine(m_state, listener).SetWallpaper(setFolder + asked);
+        WallpaperEngine(m_state, listener).SetWallpaper(setFolder + asked, FitOptionsSetting());
 
         QStringList left = FilesIn(m_state.WorkFolder);
         left.removeAll(QStringLiteral(".members-wallpaper"));  // the private folder, empty
@@ -719,7 +720,7 @@ private Q_SLOTS:
         const QString path = m_pics + QStringLiteral("sea.jpg");
         QVERIFY(WriteFile(path, Encoded(Quadrants(QSize(40, 30)), "JPEG")));
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
         QCOMPARE(listener.caption, QStringLiteral("sea"));
         QCOMPARE(RecordedWallpaper(), m_state.WorkFolder + QStringLiteral("sea.~$~"));
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
@@ -765,7 +766,7 @@ private Q_SLOTS:
         QVERIFY(WriteFile(path, bytes));
 
         Listener listener;
-        WallpaperEngine(m_state, listener).ApplyWallpaper(path);
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
 
         QCOMPARE(WinIniText(), before);
         QVERIFY(earlier.open(QIODevice::ReadOnly));

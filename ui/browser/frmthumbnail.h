@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "engine/browsergeometry.h"
+#include "ui/layout/browsergeometry.h"
 #include "engine/thumbnailloader.h"
 #include "ui/browser/browserhost.h"
 #include "ui/browser/thumbnailgrid.h"

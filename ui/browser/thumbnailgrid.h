@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "engine/browsergeometry.h"
+#include "ui/layout/browsergeometry.h"
 
 // One picture of the browser: its name in two pieces (the caption without the last four
 // characters with "&" doubled, and those four characters) and its thumbnail once loaded.

@@ -30,6 +30,7 @@
 #include "ui/browser/frmthumbnail.h"
 #include "ui/forms/form.h"
 #include "ui/forms/optiongroup.h"
+#include "ui/layout/workarea.h"
 #include "ui/main/intervalbox.h"
 #include "ui/main/messageboxes.h"
 #include "ui/main/programicon.h"

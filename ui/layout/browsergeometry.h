@@ -5,12 +5,11 @@
 #include <QRect>
 #include <QSize>
 
+#include "engine/thumbnailsize.h"
+
 // The thumbnail browser's arithmetic, kept free of windows so it can be checked on its own:
 // the grid of 80 x 60 thumbnails, the scroll ranges, the selection moves and the sizes of
 // the screen-edge strips. All values are pixels.
-
-inline constexpr int ThumbnailWidth = 80;
-inline constexpr int ThumbnailHeight = 60;
 
 struct GridGeometry
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine/browsergeometry.h"
+#include "ui/layout/browsergeometry.h"
 
 #include <algorithm>
 #include <cmath>

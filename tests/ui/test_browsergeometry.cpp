@@ -4,7 +4,7 @@
 // the rows; names hidden: a 1-pixel room and one more row laid out).
 #include <QTest>
 
-#include "engine/browsergeometry.h"
+#include "ui/layout/browsergeometry.h"
 
 Q_DECLARE_METATYPE(SelectionKey)
 
