@@ -48,11 +48,27 @@ void frmMain::CreateTrayMenu()
     // large set would otherwise keep thousands of items in memory while the program idles.
     // Queued, so that a chosen item has done its work first.
     connect(mnPopup, &QMenu::aboutToHide, this, &frmMain::ReleasePictureMenu, Qt::QueuedConnection);
+    // A StatusNotifierItem host opens the menu on its own: the picture items are filled as it
+    // asks for the menu, as a right click fills them on an XEmbed tray.
+    connect(mnPopup, &QMenu::aboutToShow, this, [this] {
+        if (cSysTray1->menuOnHost() && !m_state.SettingsOpen && !ChangeRunning())
+            FillPictureMenuFromList();
+    });
+    cSysTray1->setMenu(mnPopup);
+}
+
+void frmMain::FillPictureMenuFromList()
+{
+    BuildPictureList(m_state, m_currentOrder == OrderRandom ? OrderName : m_currentOrder,
+                     *m_messages);
+    FillPictureMenu();
+    m_state.ReleasePictureList();
 }
 
 void frmMain::ReleasePictureMenu()
 {
-    if (mnPopup->isVisible() || LastPictureItem == 0)
+    // A host's "clicked" may come after its "closed": its items stay until the next fill.
+    if (mnPopup->isVisible() || LastPictureItem == 0 || cSysTray1->menuOnHost())
         return;
     ClearPictureMenu();
 #if defined(__GLIBC__)
@@ -98,10 +114,7 @@ void frmMain::cSysTray1_MouseDown(int button)
     // While a change runs the menu is disabled: there is nothing to offer.
     if (ChangeRunning())
         return;
-    BuildPictureList(m_state, m_currentOrder == OrderRandom ? OrderName : m_currentOrder,
-                     *m_messages);
-    FillPictureMenu();
-    m_state.ReleasePictureList();
+    FillPictureMenuFromList();
     mnPopup->popup(QCursor::pos());
 }
 
