@@ -16,7 +16,9 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -337,9 +339,17 @@ private Q_SLOTS:
     // within the time limit instead of holding the start; no socket at all gives "no" at once.
     void layerShellProbeGivesUp()
     {
-        const QString runtime = platform::WorkFolder() + QStringLiteral("runtime");
-        QDir().mkpath(runtime);
+        // A folder of its own for the socket; the sandbox's runtime folder (where the swaybg
+        // id is kept) stays as it was.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString runtime = folder.path();
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            qunsetenv("WAYLAND_DISPLAY");
+        });
         qputenv("WAYLAND_DISPLAY", "wayland-silent");
         QVERIFY(!platform::WaylandOffersLayerShell(200));
         const QString socketPath = runtime + QStringLiteral("/wayland-silent");
@@ -357,7 +367,6 @@ private Q_SLOTS:
         const qint64 took = clock.elapsed();
         ::close(fd);
         QFile::remove(socketPath);
-        qunsetenv("WAYLAND_DISPLAY");
         QVERIFY2(took >= 250 && took < 5000, qPrintable(QString::number(took)));
     }
 
