@@ -25,7 +25,7 @@ packages=(
     # test: real desktop components (XFCE on a private bus, sway headless), several monitors
     xfdesktop4 xfconf dbus-x11 sway swaybg grim x11-xserver-utils
     # test: a StatusNotifierItem watcher on a private session bus, for the tray over D-Bus
-    python3-dbus
+    python3-dbus python3-gi
     # benchmark: the established tools to compare with (wallpaper application, thumbnails)
     feh time libjpeg-turbo-progs libvips-tools
 )
