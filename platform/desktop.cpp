@@ -104,6 +104,8 @@ std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRu
         return CreateXfceBackend(runner);
     case DesktopKind::Lxqt:
         return CreateLxqtBackend(runner);
+    case DesktopKind::Lxde:
+        return CreateLxdeBackend(runner);
     case DesktopKind::Sway:
         return CreateSwayBackend(runner);
     case DesktopKind::None:

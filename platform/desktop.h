@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,7 +43,7 @@ public:
 
 // The desktops the program knows how to set a wallpaper on. `None` sets nothing (no
 // display, or a desktop that is switched off on purpose).
-enum class DesktopKind { None, X11, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, Sway };
+enum class DesktopKind { None, X11, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, Lxde, Sway };
 
 // The lower-case name used in VORELT_DESKTOP_BACKEND and in the log ("x11", "gnome", ...).
 QString DesktopKindName(DesktopKind kind);
@@ -54,10 +55,15 @@ struct DesktopChoice
     DesktopKind kind = DesktopKind::None;
     QString reason; // for the log: which variable decided
 };
+// Whether this session's Wayland compositor offers layer-shell surfaces (zwlr_layer_shell_v1,
+// what swaybg draws on); false without an answer within `timeoutMs`.
+bool WaylandOffersLayerShell(int timeoutMs = 1000);
 // The desktop of this session: VORELT_DESKTOP_BACKEND when it names a known backend (an
-// unknown name is warned about and ignored), else XDG_CURRENT_DESKTOP, DESKTOP_SESSION,
-// WAYLAND_DISPLAY with SWAYSOCK, and DISPLAY, in that order.
-DesktopChoice DetectDesktop();
+// unknown name is warned about and ignored), else XDG_CURRENT_DESKTOP, DESKTOP_SESSION, then in
+// a Wayland session SWAYSOCK or a compositor that offers layer-shell (asked through
+// `offersLayerShell`, by default WaylandOffersLayerShell), and outside one DISPLAY, in that
+// order. A Wayland session never gets the X11 root window: no compositor shows it.
+DesktopChoice DetectDesktop(const std::function<bool()> &offersLayerShell = {});
 
 // A picture handed to the desktop strip by strip while it is still being made. Dropped
 // without being shown, it leaves the desktop as it was.

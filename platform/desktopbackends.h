@@ -19,6 +19,7 @@ std::unique_ptr<DesktopBackend> CreateGSettingsBackend(DesktopKind flavour, Desk
 std::unique_ptr<DesktopBackend> CreatePlasmaBackend(DesktopRunner &runner);
 std::unique_ptr<DesktopBackend> CreateXfceBackend(DesktopRunner &runner);
 std::unique_ptr<DesktopBackend> CreateLxqtBackend(DesktopRunner &runner);
+std::unique_ptr<DesktopBackend> CreateLxdeBackend(DesktopRunner &runner);
 std::unique_ptr<DesktopBackend> CreateSwayBackend(DesktopRunner &runner);
 
 } // namespace platform

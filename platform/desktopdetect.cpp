@@ -15,7 +15,7 @@ struct KindName
     DesktopKind kind;
     const char *name;
 };
-constexpr std::array<KindName, 9> KindNames{{
+constexpr std::array<KindName, 10> KindNames{{
     {DesktopKind::None, "none"},
     {DesktopKind::X11, "x11"},
     {DesktopKind::Gnome, "gnome"},
@@ -24,6 +24,7 @@ constexpr std::array<KindName, 9> KindNames{{
     {DesktopKind::Plasma, "plasma"},
     {DesktopKind::Xfce, "xfce"},
     {DesktopKind::Lxqt, "lxqt"},
+    {DesktopKind::Lxde, "lxde"},
     {DesktopKind::Sway, "sway"},
 }};
 
@@ -35,19 +36,23 @@ struct SessionName
     const char16_t *pattern;
     DesktopKind kind;
 };
-constexpr std::array<SessionName, 17> SessionNames{{
+constexpr std::array<SessionName, 19> SessionNames{{
     {u"*cinnamon*", DesktopKind::Cinnamon},
     {u"mate", DesktopKind::Mate},
     {u"kde", DesktopKind::Plasma},
     {u"plasma*", DesktopKind::Plasma},
     {u"xfce", DesktopKind::Xfce},
     {u"lxqt", DesktopKind::Lxqt},
+    // LXDE, and Raspberry Pi OS's LXDE-pi sessions: pcmanfm draws the desktop.
+    {u"lxde*", DesktopKind::Lxde},
     {u"gnome", DesktopKind::Gnome},
     {u"gnome-classic", DesktopKind::Gnome},
     {u"gnome-flashback", DesktopKind::Gnome},
     {u"budgie", DesktopKind::Gnome},
     {u"unity*", DesktopKind::Gnome},
     {u"ubuntu", DesktopKind::Gnome},
+    // Pantheon's shell draws the picture GNOME's background keys name.
+    {u"pantheon", DesktopKind::Gnome},
     {u"sway", DesktopKind::Sway},
     {u"wlroots", DesktopKind::Sway},
     {u"river", DesktopKind::Sway},
@@ -65,6 +70,15 @@ std::optional<DesktopKind> KindFromSessionNames(const QString &names)
         }
     }
     return std::nullopt;
+}
+
+// XDG_SESSION_TYPE says so, or it is not set and a compositor's socket is named.
+bool IsWaylandSession()
+{
+    const QString type = qEnvironmentVariable("XDG_SESSION_TYPE").trimmed().toLower();
+    if (!type.isEmpty())
+        return type == QLatin1String("wayland");
+    return !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
 }
 
 DesktopChoice Chosen(DesktopKind kind, const QString &reason)
@@ -94,7 +108,7 @@ std::optional<DesktopKind> DesktopKindNamed(const QString &name)
     return std::nullopt;
 }
 
-DesktopChoice DetectDesktop()
+DesktopChoice DetectDesktop(const std::function<bool()> &offersLayerShell)
 {
     const QString forced = qEnvironmentVariable("VORELT_DESKTOP_BACKEND").trimmed();
     if (!forced.isEmpty()) {
@@ -112,8 +126,18 @@ DesktopChoice DetectDesktop()
         if (const auto kind = KindFromSessionNames(value))
             return Chosen(*kind, QString::fromLatin1(variable) + QLatin1Char('=') + value);
     }
-    if (qEnvironmentVariableIsSet("SWAYSOCK") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        return Chosen(DesktopKind::Sway, QStringLiteral("SWAYSOCK and WAYLAND_DISPLAY are set"));
+    if (IsWaylandSession()) {
+        // DISPLAY may be set here too (XWayland), but the root window it offers is never
+        // what the compositor shows.
+        if (qEnvironmentVariableIsSet("SWAYSOCK"))
+            return Chosen(DesktopKind::Sway, QStringLiteral("a Wayland session with SWAYSOCK"));
+        // Hyprland, niri, wayfire, labwc, river, COSMIC... take a swaybg as any wlroots
+        // compositor does.
+        if (offersLayerShell ? offersLayerShell() : WaylandOffersLayerShell())
+            return Chosen(DesktopKind::Sway, QStringLiteral("the Wayland compositor offers zwlr_layer_shell_v1"));
+        return Chosen(DesktopKind::None,
+                      QStringLiteral("a Wayland session whose compositor offers no layer-shell background"));
+    }
     if (!qEnvironmentVariable("DISPLAY").isEmpty())
         return Chosen(DesktopKind::X11, QStringLiteral("no known desktop named, DISPLAY is set"));
     return Chosen(DesktopKind::None, QStringLiteral("no known desktop and no X display"));

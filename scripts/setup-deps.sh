@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake pkg-config qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6svg6
-    libx11-dev libxrandr-dev libxext-dev
+    libx11-dev libxrandr-dev libxext-dev libwayland-dev
     liblhasa-dev libjpeg-dev
     # build: the manual pages (docs/man), from scdoc sources
     scdoc
@@ -24,6 +24,8 @@ packages=(
     cinnamon-desktop-data mate-desktop-common nodejs
     # test: real desktop components (XFCE on a private bus, sway headless), several monitors
     xfdesktop4 xfconf dbus-x11 sway swaybg grim x11-xserver-utils
+    # test: a StatusNotifierItem watcher on a private session bus, for the tray over D-Bus
+    python3-dbus python3-gi
     # benchmark: the established tools to compare with (wallpaper application, thumbnails)
     feh time libjpeg-turbo-progs libvips-tools
 )

@@ -4,10 +4,13 @@
 # test and the program) as an unprivileged user, since sway refuses to run as root. The
 # program's tray icon sits in the tray host of tests/run-e2e.sh (its windows use X), while
 # its wallpaper goes to sway through swaybg. Exits 77 (skipped) when the packages are missing.
-# Usage: sway-session.sh TEST_EXECUTABLE PROGRAM_DIR
+# With a DESKTOP name, sway stands in for a compositor the program does not know: the session
+# names that desktop and has no SWAYSOCK, and DISPLAY stays set as XWayland sets it.
+# Usage: sway-session.sh TEST_EXECUTABLE PROGRAM_DIR [DESKTOP]
 set -u
 test_exe=$1
 program_dir=$2
+stand_in=${3:-}
 output=${VORELT_TEST_OUTPUT:-.}
 for cmd in sway swaybg grim setpriv; do
     if ! command -v "$cmd" >/dev/null; then
@@ -58,8 +61,13 @@ if [ -z "$socket" ]; then
     cat "$box/out/sway.log" >&2
     exit 1
 fi
-export WAYLAND_DISPLAY=$(basename "$socket")
-export SWAYSOCK=$(ls "$box"/runtime/sway-ipc.*.sock | head -n1)
-export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
+export WAYLAND_DISPLAY=$(basename "$socket") XDG_SESSION_TYPE=wayland
+if [ -n "$stand_in" ]; then
+    unset SWAYSOCK
+    export XDG_CURRENT_DESKTOP=$stand_in
+else
+    export SWAYSOCK=$(ls "$box"/runtime/sway-ipc.*.sock | head -n1)
+    export XDG_CURRENT_DESKTOP=sway
+fi
 export VORELT_TEST_OUTPUT=$box/out VORELT_PROGRAM=$box/bin/Vorelt
 "${as_user[@]}" "$box/bin/$(basename "$test_exe")"

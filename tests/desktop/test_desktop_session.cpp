@@ -19,15 +19,16 @@ namespace {
 const QColor PictureColour(200, 60, 30);
 const QSize PictureSize(400, 300);
 
-bool IsSway()
+// sway, as itself or standing in for another compositor.
+bool IsWayland()
 {
-    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").compare(QLatin1String("sway"), Qt::CaseInsensitive) == 0;
+    return !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty();
 }
 
-// What the desktop shows: grim on sway (the compositor's output), else the X screen.
+// What the desktop shows: grim on Wayland (the compositor's output), else the X screen.
 QImage GrabDesktop()
 {
-    const QByteArray png = IsSway()
+    const QByteArray png = IsWayland()
         ? e2e::run(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")})
         : e2e::run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);

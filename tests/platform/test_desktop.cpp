@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: MIT
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -236,6 +244,9 @@ private Q_SLOTS:
         QTest::newRow("sway") << "" << "sway" << "" << "" << "sway" << false;
         QTest::newRow("session name only") << "" << "" << "mate" << ":0" << "mate" << false;
         QTest::newRow("unknown desktop on X") << "" << "i3" << "" << ":0" << "x11" << false;
+        QTest::newRow("pantheon") << "" << "Pantheon" << "" << ":0" << "gnome" << false;
+        QTest::newRow("lxde") << "" << "LXDE" << "" << ":0" << "lxde" << false;
+        QTest::newRow("raspberry pi lxde") << "" << "" << "LXDE-pi-x" << ":0" << "lxde" << false;
         QTest::newRow("nothing at all") << "" << "" << "" << "" << "none" << false;
     }
     void detect()
@@ -256,6 +267,8 @@ private Q_SLOTS:
         set("DESKTOP_SESSION", session);
         set("DISPLAY", display);
         qunsetenv("SWAYSOCK");
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
         if (warns)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("VORELT_DESKTOP_BACKEND.*") + forced));
         QTEST(platform::DesktopKindName(platform::DetectDesktop().kind), "backend");
@@ -265,10 +278,102 @@ private Q_SLOTS:
         qunsetenv("DISPLAY");
     }
 
+    // Sessions by what they name and what their compositor offers. A Wayland session never
+    // falls to the X11 root window, whose picture no compositor shows, even with XWayland's
+    // DISPLAY; the compositor is asked only in a Wayland session whose desktop is unknown.
+    void detectWayland_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("sessionType");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("swaysock");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("layerShell");
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("hyprland with XWayland") << "Hyprland" << "wayland" << "wayland-1" << "" << ":1" << true << "sway" << true;
+        QTest::newRow("niri, no session type") << "niri" << "" << "wayland-1" << "" << ":0" << true << "sway" << true;
+        QTest::newRow("cosmic") << "COSMIC" << "wayland" << "wayland-1" << "" << "" << true << "sway" << true;
+        QTest::newRow("session type alone") << "" << "wayland" << "" << "" << ":0" << true << "sway" << true;
+        QTest::newRow("no layer shell: nothing, not X11") << "Weston" << "wayland" << "wayland-1" << "" << ":0" << false << "none" << true;
+        QTest::newRow("sway socket without a desktop name") << "" << "wayland" << "wayland-1" << "/run/sway.sock" << ":0" << false << "sway" << false;
+        QTest::newRow("known desktop: not asked") << "GNOME" << "wayland" << "wayland-0" << "" << ":0" << true << "gnome" << false;
+        QTest::newRow("lxde on wayfire") << "LXDE-pi-wayfire" << "wayland" << "wayland-1" << "" << ":0" << true << "lxde" << false;
+        QTest::newRow("x11 session with a stray socket") << "i3" << "x11" << "wayland-1" << "" << ":0" << true << "x11" << false;
+        QTest::newRow("x11, no socket") << "i3" << "" << "" << "" << ":0" << true << "x11" << false;
+    }
+    void detectWayland()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, sessionType);
+        QFETCH(QString, wayland);
+        QFETCH(QString, swaysock);
+        QFETCH(QString, display);
+        QFETCH(bool, layerShell);
+        QFETCH(bool, asked);
+        auto set = [](const char *name, const QString &value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        };
+        qunsetenv("VORELT_DESKTOP_BACKEND");
+        qunsetenv("DESKTOP_SESSION");
+        set("XDG_CURRENT_DESKTOP", current);
+        set("XDG_SESSION_TYPE", sessionType);
+        set("WAYLAND_DISPLAY", wayland);
+        set("SWAYSOCK", swaysock);
+        set("DISPLAY", display);
+        int asks = 0;
+        const auto choice = platform::DetectDesktop([&] {
+            ++asks;
+            return layerShell;
+        });
+        for (const char *name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "SWAYSOCK", "DISPLAY"})
+            qunsetenv(name);
+        QTEST(platform::DesktopKindName(choice.kind), "backend");
+        QCOMPARE(asks, asked ? 1 : 0);
+    }
+
+    // The real question to a compositor: a socket that accepts and never answers gives "no"
+    // within the time limit instead of holding the start; no socket at all gives "no" at once.
+    void layerShellProbeGivesUp()
+    {
+        // A folder of its own for the socket; the sandbox's runtime folder (where the swaybg
+        // id is kept) stays as it was.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString runtime = folder.path();
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+            qunsetenv("WAYLAND_DISPLAY");
+        });
+        qputenv("WAYLAND_DISPLAY", "wayland-silent");
+        QVERIFY(!platform::WaylandOffersLayerShell(200));
+        const QString socketPath = runtime + QStringLiteral("/wayland-silent");
+        QFile::remove(socketPath);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY(::listen(fd, 1) == 0);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!platform::WaylandOffersLayerShell(300));
+        const qint64 took = clock.elapsed();
+        ::close(fd);
+        QFile::remove(socketPath);
+        QVERIFY2(took >= 250 && took < 5000, qPrintable(QString::number(took)));
+    }
+
     // Every kind can be forced by the name the log shows for it.
     void everyKindHasItsName()
     {
-        const QStringList names{"none", "x11", "gnome", "cinnamon", "mate", "plasma", "xfce", "lxqt", "sway"};
+        const QStringList names{"none", "x11", "gnome", "cinnamon", "mate", "plasma", "xfce", "lxqt", "lxde", "sway"};
         QSet<int> kinds;
         for (const QString &name : names) {
             const auto kind = platform::DesktopKindNamed(name.toUpper());
@@ -433,6 +538,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls"); // %1: the file shown
         QTest::newRow("lxqt") << "lxqt" << QStringList{QStringLiteral(
             "dbus org.pcmanfm.PCManFM /Application org.pcmanfm.Application.setWallpaper")};
+        QTest::newRow("lxde") << "lxde" << QStringList{QStringLiteral(
+            "pcmanfm --set-wallpaper=%1|--wallpaper-mode=center")};
         QTest::newRow("cinnamon") << "cinnamon" << QStringList{
             QStringLiteral("gsettings set|org.cinnamon.desktop.background|picture-uri|'file://%1'"),
             QStringLiteral("gsettings set|org.cinnamon.desktop.background|primary-color|'#000000'"),

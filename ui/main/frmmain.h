@@ -112,6 +112,8 @@ public:
     // The socket later starts talk to (empty when it could not be made).
     QString ServerName() const { return m_session->ServerName(); }
     void FillPictureMenu();
+    // The picture items of the current set, in the order the tray menu lists them.
+    void FillPictureMenuFromList();
     void ClearPictureMenu();
     // The picture items once the tray menu has closed.
     void ReleasePictureMenu();

@@ -48,11 +48,27 @@ void frmMain::CreateTrayMenu()
     // large set would otherwise keep thousands of items in memory while the program idles.
     // Queued, so that a chosen item has done its work first.
     connect(mnPopup, &QMenu::aboutToHide, this, &frmMain::ReleasePictureMenu, Qt::QueuedConnection);
+    // A StatusNotifierItem host opens the menu on its own: the picture items are filled as it
+    // asks for the menu, as a right click fills them on an XEmbed tray.
+    connect(mnPopup, &QMenu::aboutToShow, this, [this] {
+        if (cSysTray1->menuOnHost() && !State().SettingsOpen && !ChangeRunning())
+            FillPictureMenuFromList();
+    });
+    cSysTray1->setMenu(mnPopup);
+}
+
+void frmMain::FillPictureMenuFromList()
+{
+    BuildPictureList(State(), CurrentOrder() == OrderRandom ? OrderName : CurrentOrder(),
+                     *m_messages);
+    FillPictureMenu();
+    State().ReleasePictureList();
 }
 
 void frmMain::ReleasePictureMenu()
 {
-    if (mnPopup->isVisible() || m_lastPictureItem == 0)
+    // A host's "clicked" may come after its "closed": its items stay until the next fill.
+    if (mnPopup->isVisible() || m_lastPictureItem == 0 || cSysTray1->menuOnHost())
         return;
     ClearPictureMenu();
 #if defined(__GLIBC__)
@@ -92,10 +108,7 @@ void frmMain::cSysTray1_MouseDown(int button)
     // While a change runs the menu is disabled: there is nothing to offer.
     if (ChangeRunning())
         return;
-    BuildPictureList(State(), CurrentOrder() == OrderRandom ? OrderName : CurrentOrder(),
-                     *m_messages);
-    FillPictureMenu();
-    State().ReleasePictureList();
+    FillPictureMenuFromList();
     mnPopup->popup(QCursor::pos());
 }
 

@@ -1,8 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "ui/main/systray.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QSystemTrayIcon>
+
+namespace {
+// Qt shows the icon as a StatusNotifierItem exactly when a watcher is on the session bus as
+// the icon is made (and as an XEmbed icon otherwise).
+bool StatusNotifierWatcherPresent()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+           && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+} // namespace
 
 cSysTray::cSysTray(QObject *parent)
     : QObject(parent)
@@ -20,6 +34,9 @@ void cSysTray::ensureIcon()
     m_icon = new QSystemTrayIcon(this);
     m_icon->setIcon(m_trayicon);
     m_icon->setToolTip(m_traytip);
+    m_menuOnHost = m_menu && StatusNotifierWatcherPresent();
+    if (m_menuOnHost)
+        m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 const int shift = int(QGuiApplication::queryKeyboardModifiers());
@@ -28,7 +45,9 @@ void cSysTray::ensureIcon()
                     Q_EMIT MouseDown(LeftButton, shift);
                     break;
                 case QSystemTrayIcon::Context:
-                    Q_EMIT MouseDown(RightButton, shift);
+                    // A host that shows the exported menu itself asks for nothing more.
+                    if (!m_menuOnHost)
+                        Q_EMIT MouseDown(RightButton, shift);
                     break;
                 case QSystemTrayIcon::MiddleClick:
                     Q_EMIT MouseDown(MiddleButton, shift);

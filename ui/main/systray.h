@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon as the main window uses it: an icon, its tip, whether it is shown, and a
@@ -32,6 +33,14 @@ public:
     QIcon trayicon() const { return m_trayicon; }
     void setTrayicon(const QIcon &icon);
 
+    // The tray menu. A host that speaks StatusNotifierItem (Wayland panels, KDE, GNOME's
+    // AppIndicator extension) shows the menu itself, read over D-Bus: there a right click reaches
+    // the program as the menu's aboutToShow, not as MouseDown. An XEmbed tray leaves the
+    // menu to the program's right-click handler.
+    void setMenu(QMenu *menu) { m_menu = menu; }
+    // Whether the host shows the menu (a StatusNotifierItem host took the icon).
+    bool menuOnHost() const { return m_menuOnHost; }
+
     // The notification area's geometry of the icon (empty when not shown); for tests.
     QRect geometry() const;
 
@@ -43,6 +52,8 @@ private:
     void ensureIcon();
 
     QSystemTrayIcon *m_icon = nullptr;
+    QMenu *m_menu = nullptr;
+    bool m_menuOnHost = false;
     bool m_intray = false;
     QString m_traytip;
     QIcon m_trayicon;
