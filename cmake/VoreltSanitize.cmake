@@ -18,6 +18,10 @@ endif()
 if(VORELT_SANITIZE_FLAGS)
     # Frame pointers give whole stacks in the reports at little cost.
     add_compile_options(${VORELT_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+    # These builds only run the tests: -O1 keeps the instrumented code fast enough and builds
+    # faster than -O2, and line tables (-g1) are all a report's stack needs. They come after
+    # the build type's flags, so they win.
+    add_compile_options(-O1 -g1)
     # In the linker flags rather than add_link_options: a target that sets LINK_OPTIONS of
     # its own (the archive library) would drop them.
     list(JOIN VORELT_SANITIZE_FLAGS " " flags)

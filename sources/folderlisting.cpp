@@ -63,22 +63,20 @@ Listing ListEntries(const QString &folder, Kind kind, Accept accept)
 }
 
 // File systems that never hold a user's pictures: the kernel's views, memory-backed scratch,
-// container layers and snap images.
-const QSet<QString> &PseudoFileSystems()
+// container layers and snap images. A constant table, not a function-static set: the volumes
+// are read on a detached thread that may still run while the exit handlers destroy statics.
+constexpr const char *PseudoFileSystems[] = {
+    "autofs",     "binfmt_misc", "bpf",       "cgroup",     "cgroup2",         "configfs",
+    "debugfs",    "devpts",      "devtmpfs",  "efivarfs",   "fusectl",         "hugetlbfs",
+    "mqueue",     "nsfs",        "overlay",   "proc",       "pstore",          "ramfs",
+    "rpc_pipefs", "securityfs",  "selinuxfs", "squashfs",   "sysfs",           "tmpfs",
+    "tracefs",    "fuse.portal", "nfsd",      "fuse.lxcfs", "fuse.gvfsd-fuse", "none",
+};
+
+bool IsPseudoFileSystem(const QString &type)
 {
-    static const QSet<QString> types{
-        QStringLiteral("autofs"),     QStringLiteral("binfmt_misc"), QStringLiteral("bpf"),
-        QStringLiteral("cgroup"),     QStringLiteral("cgroup2"),     QStringLiteral("configfs"),
-        QStringLiteral("debugfs"),    QStringLiteral("devpts"),      QStringLiteral("devtmpfs"),
-        QStringLiteral("efivarfs"),   QStringLiteral("fusectl"),     QStringLiteral("hugetlbfs"),
-        QStringLiteral("mqueue"),     QStringLiteral("nsfs"),        QStringLiteral("overlay"),
-        QStringLiteral("proc"),       QStringLiteral("pstore"),      QStringLiteral("ramfs"),
-        QStringLiteral("rpc_pipefs"), QStringLiteral("securityfs"),  QStringLiteral("selinuxfs"),
-        QStringLiteral("squashfs"),   QStringLiteral("sysfs"),       QStringLiteral("tmpfs"),
-        QStringLiteral("tracefs"),    QStringLiteral("fuse.portal"), QStringLiteral("fuse.gvfsd-fuse"),
-        QStringLiteral("fuse.lxcfs"), QStringLiteral("nfsd"),        QStringLiteral("none"),
-    };
-    return types;
+    return std::any_of(std::begin(PseudoFileSystems), std::end(PseudoFileSystems),
+                       [&type](const char *pseudo) { return type == QLatin1String(pseudo); });
 }
 
 bool IsUnder(const QString &path, const QString &folder)
@@ -152,7 +150,7 @@ std::vector<Place> SelectPlaces(const QString &home, const std::vector<Mount> &m
     }
     for (const Mount &mount : mounts) {
         const QString path = NormalisedFolder(mount.path);
-        if (path.isEmpty() || seen.contains(path) || PseudoFileSystems().contains(mount.fileSystem)
+        if (path.isEmpty() || seen.contains(path) || IsPseudoFileSystem(mount.fileSystem)
             || mount.fileSystem.startsWith(QLatin1String("fuse.snap")) || IsSystemPlace(path))
             continue;
         seen.insert(path);

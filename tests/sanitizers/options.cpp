@@ -26,9 +26,18 @@ const char *__ubsan_default_options()
     return "print_stacktrace=1:halt_on_error=1";
 }
 
+// Qt is not built with ThreadSanitizer: its own loads and stores are not seen at all, but the
+// calls it makes into the C library (free, memcpy, ...) are, without the locks Qt took around
+// them (QMutex waits on a futex of its own). ignore_noninstrumented_modules drops the accesses
+// of such calls made from uninstrumented libraries; locks taken through pthreads are still
+// followed, and every access made by our code is still checked.
+// die_after_fork=0: QProcess starts programs with a vfork-like clone that shares this process's
+// memory until the exec, so the mark TSan sets in a child after a multi-threaded fork is left
+// in the test program itself, which TSan would then stop at its next new thread.
 const char *__tsan_default_options()
 {
     return "suppressions=" VORELT_SANITIZER_DIR "/tsan.supp:print_suppressions=0"
+           ":ignore_noninstrumented_modules=1:die_after_fork=0"
            ":second_deadlock_stack=1:history_size=4";
 }
 
