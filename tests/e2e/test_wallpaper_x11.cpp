@@ -12,6 +12,7 @@
 #include "engine/captionlistener.h"
 #include "engine/wallpaperpictures.h"
 #include "engine/jpegfixtures.h"
+#include "picturecompare.h"
 #include "rootpixels.h"
 
 #include <X11/Xatom.h>
@@ -42,11 +43,7 @@ QImage Expected(const QImage &picture, QSize screen, const QString &mode)
     return Centred(shown, screen);
 }
 
-int Difference(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
-}
+using picturecompare::ChannelDifference;
 
 // Share of pixels that differ by more than JPEG artefacts explain, away from the edges of
 // the expected picture, where scalers may blur differently (within 3 pixels).
@@ -60,13 +57,13 @@ double DifferentShare(const QImage &a, const QImage &expected)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const QRgb want = expected.pixel(x, y);
-            if (Difference(a.pixel(x, y), want) <= 40)
+            if (ChannelDifference(a.pixel(x, y), want) <= 40)
                 continue;
             bool nearEdge = false;
             for (int d = -Reach; d <= Reach && !nearEdge; ++d) {
-                if (x + d >= 0 && x + d < w && Difference(expected.pixel(x + d, y), want) > 24)
+                if (x + d >= 0 && x + d < w && ChannelDifference(expected.pixel(x + d, y), want) > 24)
                     nearEdge = true;
-                if (y + d >= 0 && y + d < h && Difference(expected.pixel(x, y + d), want) > 24)
+                if (y + d >= 0 && y + d < h && ChannelDifference(expected.pixel(x, y + d), want) > 24)
                     nearEdge = true;
             }
             if (!nearEdge)

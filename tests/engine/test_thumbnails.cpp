@@ -12,6 +12,7 @@
 #include "engine/thumbnailloader.h"
 #include "engine/thumbnails.h"
 #include "engine/wallpaperdecode.h"
+#include "picturecompare.h"
 #include "sources/archivelibrary.h"
 #include "testutils.h"
 #include "unlha32/lhawriter.h"
@@ -37,8 +38,7 @@ QString save(const QImage &image, const QString &path, const char *format)
 
 bool near(QRgb a, QColor b)
 {
-    return qAbs(qRed(a) - b.red()) < 24 && qAbs(qGreen(a) - b.green()) < 24
-           && qAbs(qBlue(a) - b.blue()) < 24;
+    return picturecompare::Near(a, b.rgb());
 }
 
 ThumbnailRequest folderRequest(const QString &folder, const QString &name, bool cacheOn)

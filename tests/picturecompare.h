@@ -8,7 +8,8 @@
 #include <QImage>
 #include <QRgb>
 
-// How far two pictures of one size are apart.
+// How far two pixels, or two pictures of one size, are apart: the one comparison the engine,
+// thumbnail and desktop tests share.
 namespace picturecompare {
 
 // The largest difference of the red, green and blue parts of two pixels.
@@ -16,6 +17,12 @@ inline int ChannelDifference(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b))});
+}
+
+// True when every colour part of `a` lies within `tolerance` (exclusive) of `b`.
+inline bool Near(QRgb a, QRgb b, int tolerance = 24)
+{
+    return ChannelDifference(a, b) < tolerance;
 }
 
 // Peak signal-to-noise ratio in dB (higher: closer; 99 for equal pictures).
