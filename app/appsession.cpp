@@ -9,12 +9,14 @@
 #include <QTime>
 #include <QTimer>
 
+#include "app/changehook.h"
 #include "core/settings.h"
 #include "core/strings.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
+#include "platform/winini.h"
 #include "sources/archivemember.h"
 #include "sources/exclusions.h"
 #include "sources/picturelist.h"
@@ -244,8 +246,9 @@ void AppSession::SetWallpaper(const QString &path)
     m_engine.SetWallpaper(path, FitOptionsSetting());
 }
 
-void AppSession::NoteComing(const QString &path)
+void AppSession::NoteComing(const QString &path, bool record)
 {
+    m_comingRecorded = record;
     if (path.isEmpty()) {
         m_comingSpec.clear();
         m_comingPicture.clear();
@@ -283,17 +286,18 @@ AppSession::ChangeResult AppSession::Back()
     }
     BeginChange();
     m_shown = false;
-    // Shown again, it is not shown anew: the history keeps its place in the walk.
-    NoteComing(QString());
     const SetSpec current = SetSpec::Current(m_state);
     const SetSpec spec = SetSpec::Parse(entry->setSpec);
     if (spec.Text() == current.Text()) {
+        // Shown again, it is not shown anew: the history keeps its place in the walk.
+        NoteComing(m_state.SetFolder + entry->picture, false);
         m_engine.SetWallpaper(m_state.SetFolder + entry->picture, FitOptionsSetting());
         // The next change in name or date order goes on from this picture.
         m_state.LastIndex = ListIndexOf(entry->picture);
     } else {
         // A picture of another set: shown from that set, the current set stays.
         spec.MakeCurrent(m_state);
+        NoteComing(m_state.SetFolder + entry->picture, false);
         m_engine.SetWallpaper(m_state.SetFolder + entry->picture, FitOptionsSetting());
         current.MakeCurrent(m_state);
         m_state.LastIndex = -1;
@@ -356,10 +360,16 @@ void AppSession::WallpaperShown(const QString &caption, const QString &trayTip)
 {
     // The engine names the picture only once the desktop has it.
     m_shown = true;
-    if (m_history && !m_comingPicture.isEmpty()) {
-        // The data folder may have been removed while the program runs.
-        platform::MakePrivateFolder(m_state.WorkFolder);
-        m_history->Add({m_comingSpec, m_comingPicture, QDateTime::currentDateTimeUtc()});
+    if (!m_comingPicture.isEmpty()) {
+        if (m_history && m_comingRecorded) {
+            // The data folder may have been removed while the program runs.
+            platform::MakePrivateFolder(m_state.WorkFolder);
+            m_history->Add({m_comingSpec, m_comingPicture, QDateTime::currentDateTimeUtc()});
+        }
+        const SetSpec spec = SetSpec::Parse(m_comingSpec);
+        StartChangeHook(platform::RecordedWallpaper(),
+                        spec.Folder() + spec.ArchiveName()
+                            + (spec.IsArchive() ? QStringLiteral("/") : QString()) + m_comingPicture);
     }
     NoteComing(QString());
     Q_EMIT wallpaperShown(caption, trayTip);

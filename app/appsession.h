@@ -147,7 +147,8 @@ Q_SIGNALS:
 private:
     void RunRequest(platform::InstanceRequest request);
     // The picture about to be set, so that it enters the history once the desktop shows it.
-    void NoteComing(const QString &path);
+    // `record`: it enters the history (not when Back shows it again).
+    void NoteComing(const QString &path, bool record = true);
     int ListIndexOf(const QString &picture);
 
     SharedState m_state;
@@ -164,6 +165,7 @@ private:
     // The set (SetSpec text) and picture set last and not yet shown; empty for none.
     QString m_comingSpec;
     QString m_comingPicture;
+    bool m_comingRecorded = false;
     qint64 m_lastChangeTime = 0; // monotonic milliseconds
     int m_currentOrder = 0;
     bool m_started = false;

@@ -8,12 +8,14 @@
 #include <QTest>
 
 #include "app/appsession.h"
+#include "app/changehook.h"
 #include "app/history.h"
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/checkedfile.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 #include "platform/settingsstore.h"
 #include "sources/picturelist.h"
 #include "recordingmessages.h"
@@ -467,6 +469,55 @@ private Q_SLOTS:
         QCOMPARE(session.MakeSetCurrent(true), 1);
         QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+    }
+
+    // The user's hook runs once per change with the file the desktop got and the picture's
+    // own path; writable by others it is ignored.
+    void hookRunsOncePerChange()
+    {
+        const QStringList folders = storeSets({{QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}});
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+        const QString out = testutils::freshFolder(QStringLiteral("hook")) + QStringLiteral("calls");
+        const QString hook = ChangeHookPath();
+        QDir().mkpath(QFileInfo(hook).path());
+        {
+            QFile file(hook);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> '" + QFile::encodeName(out)
+                       + "'\n");
+        }
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QVERIFY(QFile::setPermissions(hook, ownerOnly | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QVERIFY(!ChangeHookUsable(hook));
+
+        AppSession session;
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        // Ignored: writable by others.
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QVERIFY(QFile::setPermissions(hook, ownerOnly));
+        QVERIFY(ChangeHookUsable(hook));
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        const QString first = platform::RecordedWallpaper() + QLatin1Char('|') + folders[0]
+                              + QStringLiteral("b.bmp");
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        const QString second = platform::RecordedWallpaper() + QLatin1Char('|') + folders[0]
+                               + QStringLiteral("a.bmp");
+
+        const auto calls = [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly)
+                       ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       : QStringList();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(calls().size() >= 2, "the hook did not run for both changes", 10000);
+        QTest::qWait(200); // a third call, from the ignored hook, would have come by now
+        QStringList seen = calls();
+        seen.sort();
+        QStringList expected{first, second};
+        expected.sort();
+        QCOMPARE(seen, expected);
+        QFile::remove(hook);
     }
 };
 
