@@ -16,12 +16,14 @@ Q_LOGGING_CATEGORY(lcHook, "vorelt.hook", QtWarningMsg)
 QString ChangeHookPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QLatin1Char('/') + platform::ApplicationName() + QStringLiteral("/hook");
+        + QLatin1Char('/') + platform::ApplicationName() + QStringLiteral("/hook");
 }
 
 bool ChangeHookUsable(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return false; // no hook: nothing to say
     if (!S_ISREG(info.st_mode)) {
@@ -53,12 +55,13 @@ bool StartChangeHook(const QString &conversion, const QString &picture)
     auto *process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, path](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        qCWarning(lcHook) << "the hook could not start:" << path << process->errorString();
-        process->deleteLater();
-    });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, path](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            qCWarning(lcHook) << "the hook could not start:" << path << process->errorString();
+            process->deleteLater();
+        });
     QObject::connect(process, &QProcess::finished, process,
                      [process, path](int code, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit)

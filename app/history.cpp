@@ -24,7 +24,7 @@ const QString TimeKey = QStringLiteral("time");
 
 } // namespace
 
-WallpaperHistory::WallpaperHistory(QString path) : m_path(std::move(path)) {}
+WallpaperHistory::WallpaperHistory(QString path) : m_path(std::move(path)) { }
 
 void WallpaperHistory::Load()
 {
@@ -46,8 +46,9 @@ void WallpaperHistory::Load()
     }
     for (const QJsonValue value : document.array()) {
         const QJsonObject object = value.toObject();
-        HistoryEntry entry{object.value(SetKey).toString(), object.value(PictureKey).toString(),
-                           QDateTime::fromString(object.value(TimeKey).toString(), Qt::ISODateWithMs)};
+        HistoryEntry entry{
+            object.value(SetKey).toString(), object.value(PictureKey).toString(),
+            QDateTime::fromString(object.value(TimeKey).toString(), Qt::ISODateWithMs)};
         if (entry.setSpec.isEmpty() || entry.picture.isEmpty())
             continue;
         m_entries.push_back(std::move(entry));
@@ -84,8 +85,8 @@ void WallpaperHistory::Add(HistoryEntry entry)
     Save();
 }
 
-std::optional<HistoryEntry>
-WallpaperHistory::StepBack(const std::function<bool(const HistoryEntry &)> &usable)
+std::optional<HistoryEntry> WallpaperHistory::StepBack(
+    const std::function<bool(const HistoryEntry &)> &usable)
 {
     for (int i = m_position - 1; i >= 0; --i) {
         const HistoryEntry &entry = m_entries[std::size_t(i)];
@@ -93,8 +94,8 @@ WallpaperHistory::StepBack(const std::function<bool(const HistoryEntry &)> &usab
             m_position = i;
             return entry;
         }
-        qCWarning(lcHistory) << "passing over a picture that is gone:" << entry.picture
-                             << "of" << entry.setSpec;
+        qCWarning(lcHistory) << "passing over a picture that is gone:" << entry.picture << "of"
+                             << entry.setSpec;
     }
     return std::nullopt;
 }

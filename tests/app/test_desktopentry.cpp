@@ -45,15 +45,18 @@ class TestDesktopEntry : public QObject
 private Q_SLOTS:
     void validates()
     {
-        const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        QVERIFY2(!validator.isEmpty(),
-                 "desktop-file-validate is missing: scripts/setup-deps.sh installs desktop-file-utils");
+        const QString validator
+            = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        QVERIFY2(
+            !validator.isEmpty(),
+            "desktop-file-validate is missing: scripts/setup-deps.sh installs desktop-file-utils");
         QProcess process;
         process.start(validator, {entryPath()});
         QVERIFY2(process.waitForFinished(30000), "desktop-file-validate did not finish");
         // Hints are suggestions; warnings and errors are not.
         QStringList problems;
-        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        for (const QString &line :
+             QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
             if (!line.isEmpty() && !line.contains(QStringLiteral(": hint: ")))
                 problems << line;
         }
@@ -66,11 +69,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("japanese");
         QTest::addColumn<InstanceRequest>("request");
-        QTest::newRow("next") << "next" << "次の壁紙" << InstanceRequest::Next;
-        QTest::newRow("previous") << "previous" << "前の壁紙" << InstanceRequest::Previous;
-        QTest::newRow("browse") << "browse" << "一覧から選ぶ" << InstanceRequest::Browse;
-        QTest::newRow("settings") << "settings" << "その他の設定" << InstanceRequest::Settings;
-        QTest::newRow("pause") << "pause" << "一時停止" << InstanceRequest::Pause;
+        QTest::newRow("next") << "next"
+                              << "次の壁紙" << InstanceRequest::Next;
+        QTest::newRow("previous") << "previous"
+                                  << "前の壁紙" << InstanceRequest::Previous;
+        QTest::newRow("browse") << "browse"
+                                << "一覧から選ぶ" << InstanceRequest::Browse;
+        QTest::newRow("settings") << "settings"
+                                  << "その他の設定" << InstanceRequest::Settings;
+        QTest::newRow("pause") << "pause"
+                               << "一時停止" << InstanceRequest::Pause;
     }
     void actionsRunTheCommandLine()
     {
