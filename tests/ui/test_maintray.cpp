@@ -341,6 +341,21 @@ private Q_SLOTS:
         QCOMPARE(window.lbName->text(), QStringLiteral("a"));
     }
 
+    // この壁紙を表示しない: the picture shown now goes at once and no longer shows in the
+    // picture menu; the file stays.
+    void excludeItemTakesThePictureOut()
+    {
+        const QString folder = storeTwoPictureSet(QStringLiteral("exclude"), OrderName);
+        frmMain window;
+        window.mnChangeNow->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        window.mnExclude->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        QVERIFY(QFile::exists(folder + QStringLiteral("a.bmp")));
+        window.FillPictureMenuFromList();
+        QCOMPARE(captions(window), QStringList{QStringLiteral("b|.bmp")});
+    }
+
     void tickWithoutPictureRestartsPeriod()
     {
         const QString folder = testutils::freshFolder(QStringLiteral("empty"));
