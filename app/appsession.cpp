@@ -4,21 +4,41 @@
 #include <cstdio>
 #include <utility>
 
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTime>
 #include <QTimer>
 
+#include "app/changehook.h"
 #include "core/settings.h"
+#include "core/strings.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
+#include "platform/winini.h"
 #include "sources/archivemember.h"
+#include "sources/exclusions.h"
 #include "sources/picturelist.h"
+#include "sources/setspec.h"
 
 using platform::InstanceReply;
 using platform::InstanceRequest;
 
+Q_LOGGING_CATEGORY(lcSession, "vorelt.session", QtWarningMsg)
+
 namespace {
+
+const QString HistoryFileName = QStringLiteral("history.json");
+
+// A history entry can be shown again while its file, or its archive, is still there.
+bool PictureStillThere(const HistoryEntry &entry)
+{
+    const SetSpec spec = SetSpec::Parse(entry.setSpec);
+    if (spec.IsArchive())
+        return QFileInfo(spec.Folder() + spec.ArchiveName()).isFile();
+    return QFileInfo(spec.Folder() + entry.picture).isFile();
+}
 
 // Until a window gives the session its message boxes, and for good in a change without
 // windows (cron, a hotkey): nobody may be there to answer a box, so the words it would show
@@ -92,6 +112,8 @@ void AppSession::TidyUp()
     m_state.LastIndex = -1;
     m_state.WindowsDir = platform::WindowsDir();
     m_state.WorkFolder = platform::WorkFolder();
+    m_history = std::make_unique<WallpaperHistory>(m_state.WorkFolder + HistoryFileName);
+    m_history->Load();
 }
 
 int AppSession::MakeSetCurrent(bool moveOnToPictures)
@@ -173,6 +195,18 @@ void AppSession::RunRequest(InstanceRequest request)
     case InstanceRequest::Quit:
         Q_EMIT quitRequested();
         break;
+    case InstanceRequest::Pause:
+        SetPeriodicChange(false);
+        break;
+    case InstanceRequest::Resume:
+        SetPeriodicChange(true);
+        break;
+    case InstanceRequest::Previous:
+        Back();
+        break;
+    case InstanceRequest::Exclude:
+        ExcludeShown();
+        break;
     }
 }
 
@@ -185,7 +219,10 @@ AppSession::ChangeResult AppSession::ChangeNow()
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     ::ChangeToNextWallpaper(
         m_state, *this, *m_messages,
-        [this](const QString &path) { m_engine.SetWallpaper(path, FitOptionsSetting()); },
+        [this](const QString &path) {
+            NoteComing(path);
+            m_engine.SetWallpaper(path, FitOptionsSetting());
+        },
         [this, &uniform] { return uniform(m_random); });
     if (!m_pictureSet)
         return ChangeResult::NoPicture;
@@ -195,6 +232,7 @@ AppSession::ChangeResult AppSession::ChangeNow()
 bool AppSession::Panic()
 {
     m_shown = false;
+    NoteComing(QString());
     Q_EMIT waitBegan();
     m_engine.ApplyWallpaper(PanicFileSetting().trimmed(), FitOptionsSetting());
     Q_EMIT periodicStopped();
@@ -204,7 +242,104 @@ bool AppSession::Panic()
 
 void AppSession::SetWallpaper(const QString &path)
 {
+    NoteComing(path);
     m_engine.SetWallpaper(path, FitOptionsSetting());
+}
+
+void AppSession::NoteComing(const QString &path, bool record)
+{
+    m_comingRecorded = record;
+    if (path.isEmpty()) {
+        m_comingSpec.clear();
+        m_comingPicture.clear();
+        return;
+    }
+    m_comingSpec = SetSpec::Current(m_state).Text();
+    m_comingPicture = path.startsWith(m_state.SetFolder) ? path.mid(m_state.SetFolder.size())
+                                                         : FileNamePart(path);
+}
+
+int AppSession::ListIndexOf(const QString &picture)
+{
+    BuildPictureList(m_state, m_currentOrder, *m_messages);
+    int found = -1;
+    for (std::size_t i = 0; i < m_state.PictureList.size(); ++i) {
+        if (m_state.PictureList[i].name == picture) {
+            found = int(i);
+            break;
+        }
+    }
+    m_state.ReleasePictureList();
+    return found;
+}
+
+AppSession::ChangeResult AppSession::Back()
+{
+    if (ChangeRunning())
+        return ChangeResult::Busy;
+    if (!m_history)
+        return ChangeResult::NoPicture;
+    const std::optional<HistoryEntry> entry = m_history->StepBack(&PictureStillThere);
+    if (!entry) {
+        qCInfo(lcSession) << "no earlier wallpaper to go back to";
+        return ChangeResult::NoPicture;
+    }
+    BeginChange();
+    m_shown = false;
+    const SetSpec current = SetSpec::Current(m_state);
+    const SetSpec spec = SetSpec::Parse(entry->setSpec);
+    if (spec.Text() == current.Text()) {
+        // Shown again, it is not shown anew: the history keeps its place in the walk.
+        NoteComing(m_state.SetFolder + entry->picture, false);
+        m_engine.SetWallpaper(m_state.SetFolder + entry->picture, FitOptionsSetting());
+        // The next change in name or date order goes on from this picture.
+        m_state.LastIndex = ListIndexOf(entry->picture);
+    } else {
+        // A picture of another set: shown from that set, the current set stays.
+        spec.MakeCurrent(m_state);
+        NoteComing(m_state.SetFolder + entry->picture, false);
+        m_engine.SetWallpaper(m_state.SetFolder + entry->picture, FitOptionsSetting());
+        current.MakeCurrent(m_state);
+        m_state.LastIndex = -1;
+    }
+    m_lastChangeTime = m_clock();
+    EndChange();
+    return m_shown ? ChangeResult::Changed : ChangeResult::NotShown;
+}
+
+bool AppSession::ExcludeShown()
+{
+    if (ChangeRunning() || !m_history || m_history->Position() < 0)
+        return false;
+    const HistoryEntry shown = m_history->Entries()[std::size_t(m_history->Position())];
+    sources::ExcludedPictures excluded = sources::ExcludedPictures::Load(m_state.WorkFolder);
+    excluded.Add(shown.setSpec, shown.picture);
+    if (!excluded.Save(m_state.WorkFolder)) {
+        m_messages->Warning(QStringLiteral("表示しない壁紙を記録できませんでした。"));
+        return false;
+    }
+    qCInfo(lcSession) << "excluded for good:" << shown.picture << "of" << shown.setSpec;
+    // Away from the desktop at once, when it belongs to the current set: in name or date
+    // order the picture that followed it in the list comes next.
+    if (shown.setSpec != SetSpec::Current(m_state).Text())
+        return true;
+    if (m_currentOrder == OrderRandom) {
+        m_state.LastIndex = -1;
+    } else if (m_state.LastIndex >= 0 && --m_state.LastIndex < 0) {
+        BuildPictureList(m_state, m_currentOrder, *m_messages);
+        m_state.LastIndex = m_state.PictureCount() - 1;
+        m_state.ReleasePictureList();
+    }
+    ChangeNow();
+    return true;
+}
+
+void AppSession::SetPeriodicChange(bool on)
+{
+    SavePeriodicChangeSetting(on);
+    if (on)
+        RestartPeriod();
+    Q_EMIT periodicChangeSwitched(on);
 }
 
 bool AppSession::ChangeIfDue(const QString &intervalText)
@@ -225,6 +360,18 @@ void AppSession::WallpaperShown(const QString &caption, const QString &trayTip)
 {
     // The engine names the picture only once the desktop has it.
     m_shown = true;
+    if (!m_comingPicture.isEmpty()) {
+        if (m_history && m_comingRecorded) {
+            // The data folder may have been removed while the program runs.
+            platform::MakePrivateFolder(m_state.WorkFolder);
+            m_history->Add({m_comingSpec, m_comingPicture, QDateTime::currentDateTimeUtc()});
+        }
+        const SetSpec spec = SetSpec::Parse(m_comingSpec);
+        StartChangeHook(platform::RecordedWallpaper(),
+                        spec.Folder() + spec.ArchiveName()
+                            + (spec.IsArchive() ? QStringLiteral("/") : QString()) + m_comingPicture);
+    }
+    NoteComing(QString());
     Q_EMIT wallpaperShown(caption, trayTip);
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/history.h"
 #include "app/periodic.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -77,6 +78,21 @@ public:
     bool Panic();
     // A picture of the current set: SetFolder + name (for an archive set a member name).
     void SetWallpaper(const QString &path);
+    // The wallpaper shown before the one shown now, again (pictures that are gone are passed
+    // over); repeated, it walks further back. The next change in name or date order goes on
+    // from it.
+    ChangeResult Back();
+    // What was shown, kept in the data folder (null before the tidying up).
+    const WallpaperHistory *History() const { return m_history.get(); }
+
+    // Never again: the picture shown now (the last one this program set) leaves its set's
+    // rotation for good; the file stays. Then the next picture is shown. False when no
+    // picture of a set is shown.
+    bool ExcludeShown();
+
+    // Pause and resume: the periodic change's stored switch, which the main window's check
+    // box shows; resumed, the period counts from now.
+    void SetPeriodicChange(bool on);
 
     // The periodic change, asked at every tick while it is switched on: changes when the
     // interval (the text of the interval box) has passed since the last change and no change
@@ -121,6 +137,8 @@ Q_SIGNALS:
     // The periodic change may run again / stops (the panic wallpaper).
     void periodicResumed();
     void periodicStopped();
+    // The periodic change was switched on or off (pause and resume).
+    void periodicChangeSwitched(bool on);
     void showMainWindowRequested();
     void showBrowserRequested();
     void showSettingsRequested();
@@ -128,6 +146,10 @@ Q_SIGNALS:
 
 private:
     void RunRequest(platform::InstanceRequest request);
+    // The picture about to be set, so that it enters the history once the desktop shows it.
+    // `record`: it enters the history (not when Back shows it again).
+    void NoteComing(const QString &path, bool record = true);
+    int ListIndexOf(const QString &picture);
 
     SharedState m_state;
     std::unique_ptr<MessageSink> m_ownMessages;
@@ -139,6 +161,11 @@ private:
     std::mt19937_64 m_random;
     std::function<bool()> m_busyCheck;
     QList<platform::InstanceRequest> m_pendingRequests;
+    std::unique_ptr<WallpaperHistory> m_history;
+    // The set (SetSpec text) and picture set last and not yet shown; empty for none.
+    QString m_comingSpec;
+    QString m_comingPicture;
+    bool m_comingRecorded = false;
     qint64 m_lastChangeTime = 0; // monotonic milliseconds
     int m_currentOrder = 0;
     bool m_started = false;

@@ -21,6 +21,10 @@ const Option Options[] = {
     {"--settings", CommandLine::Action::Run, InstanceRequest::Settings},
     {"--browse", CommandLine::Action::Run, InstanceRequest::Browse},
     {"--quit", CommandLine::Action::Run, InstanceRequest::Quit},
+    {"--previous", CommandLine::Action::Run, InstanceRequest::Previous},
+    {"--exclude", CommandLine::Action::Run, InstanceRequest::Exclude},
+    {"--pause", CommandLine::Action::Run, InstanceRequest::Pause},
+    {"--resume", CommandLine::Action::Run, InstanceRequest::Resume},
     {"--help", CommandLine::Action::Help, std::nullopt},
     {"--version", CommandLine::Action::Version, std::nullopt},
 };
@@ -94,6 +98,10 @@ QString UsageText()
         "すでに常駐しているときは、そのメインウィンドウを表示します。\n"
         "\n"
         "  --next      今すぐ次の壁紙に変更する\n"
+        "  --previous  前に表示した壁紙に戻す\n"
+        "  --exclude   今の壁紙をセットから外し、二度と表示しない\n"
+        "  --pause     一定時間ごとの変更を一時停止する\n"
+        "  --resume    一定時間ごとの変更を再開する\n"
         "  --panic     パニックモード用の壁紙を表示する\n"
         "  --show      メインウィンドウを表示する\n"
         "  --settings  その他の設定を開く\n"
@@ -102,7 +110,8 @@ QString UsageText()
         "  --help      この説明を表示する\n"
         "  --version   バージョンを表示する\n"
         "\n"
-        "常駐していないときの --next と --panic は、壁紙を一度だけ変更して終了します。\n"
+        "常駐していないときの --next、--previous、--exclude と --panic は、壁紙を一度だけ\n"
+        "変更して終了します。--pause と --resume は設定だけを変えて終了します。\n"
         "ウィンドウは開かず、メッセージは標準エラー出力に表示します。\n"
         "\n"
         "終了コード：\n"

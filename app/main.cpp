@@ -13,6 +13,7 @@
 #include "platform/singleinstance.h"
 #include "ui/main/frmmain.h"
 #include "app/oneshot.h"
+#include "core/settings.h"
 #include "ui/main/qtjapanese.h"
 
 using platform::InstanceRequest;
@@ -102,7 +103,14 @@ int main(int argc, char *argv[])
     InstallQtJapanese();
     // Before any thread decodes a picture.
     InstallDecodeLimits();
-    if (command.request == InstanceRequest::Next || command.request == InstanceRequest::Panic) {
+    if (command.request == InstanceRequest::Pause || command.request == InstanceRequest::Resume) {
+        // Nothing runs that could pause: the stored switch is what the next start follows.
+        SavePeriodicChangeSetting(command.request == InstanceRequest::Resume);
+        return 0;
+    }
+    if (command.request == InstanceRequest::Next || command.request == InstanceRequest::Panic
+        || command.request == InstanceRequest::Previous
+        || command.request == InstanceRequest::Exclude) {
         // The lock is held while the change runs, and freed as soon as it is done.
         const int status = RunOneShotChange(*command.request);
         instance.reset();

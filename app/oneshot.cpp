@@ -30,7 +30,23 @@ int RunOneShotChange(platform::InstanceRequest request)
     // The current set in its own order, as the start-up makes it current; a change from cron
     // or a hotkey never moves on to another set.
     session.MakeSetCurrent(false);
-    switch (session.ChangeNow()) {
+    AppSession::ChangeResult result = AppSession::ChangeResult::NotShown;
+    if (request == platform::InstanceRequest::Previous) {
+        result = session.Back();
+        if (result == AppSession::ChangeResult::NoPicture) {
+            PrintError(QStringLiteral("前に表示した壁紙がありません。\n"));
+            return 1;
+        }
+    } else if (request == platform::InstanceRequest::Exclude) {
+        if (!session.ExcludeShown()) {
+            PrintError(QStringLiteral("表示しないようにできる壁紙がありません。\n"));
+            return 1;
+        }
+        return 0;
+    } else {
+        result = session.ChangeNow();
+    }
+    switch (result) {
     case AppSession::ChangeResult::Changed:
         return 0;
     case AppSession::ChangeResult::NoPicture:

@@ -35,6 +35,8 @@ constexpr Word Words[] = {
     {InstanceRequest::Show, "show"},         {InstanceRequest::Next, "next"},
     {InstanceRequest::Panic, "panic"},       {InstanceRequest::Settings, "settings"},
     {InstanceRequest::Browse, "browse"},     {InstanceRequest::Quit, "quit"},
+    {InstanceRequest::Pause, "pause"},       {InstanceRequest::Resume, "resume"},
+    {InstanceRequest::Previous, "previous"}, {InstanceRequest::Exclude, "exclude"},
 };
 
 // The longest line a request may take; a longer one is not a request.

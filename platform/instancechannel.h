@@ -16,7 +16,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 namespace platform {
 
 // What a later start asks of the running instance. On the wire each is one word on a line.
-enum class InstanceRequest { Show, Next, Panic, Settings, Browse, Quit };
+enum class InstanceRequest { Show, Next, Panic, Settings, Browse, Quit, Pause, Resume, Previous, Exclude };
 
 QString InstanceRequestWord(InstanceRequest request);
 // The request a word names exactly; nothing for any other text.

@@ -16,6 +16,8 @@
 #include "platform/patternmatch.h"
 #include "platform/winini.h"
 #include "sources/archivelibrary.h"
+#include "sources/exclusions.h"
+#include "sources/setspec.h"
 #include "sources/logging.h"
 #include "unlha32/unlha32.h"
 
@@ -148,5 +150,12 @@ void BuildPictureList(SharedState &state, int order, MessageSink &messages)
         ListArchive(state, messages);
     else
         ListFolder(state);
+    // Pictures the user never wants again are not part of the set's rotation; a set whose
+    // every picture is excluded is an empty set.
+    const QSet<QString> excluded =
+        sources::ExcludedPictures::Load(state.WorkFolder).Of(SetSpec::Current(state).Text());
+    if (!excluded.isEmpty())
+        std::erase_if(state.PictureList,
+                      [&](const PictureEntry &entry) { return excluded.contains(entry.name); });
     SortPictureList(state.PictureList, order);
 }

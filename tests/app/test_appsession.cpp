@@ -8,12 +8,16 @@
 #include <QTest>
 
 #include "app/appsession.h"
+#include "app/changehook.h"
+#include "app/history.h"
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/checkedfile.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 #include "platform/settingsstore.h"
+#include "sources/picturelist.h"
 #include "recordingmessages.h"
 #include "testutils.h"
 
@@ -91,6 +95,8 @@ private Q_SLOTS:
     {
         testutils::clearStore();
         QFile::remove(platform::WinIniPath());
+        QFile::remove(platform::WorkFolder() + QStringLiteral("history.json"));
+        QFile::remove(platform::WorkFolder() + QStringLiteral("excluded.json"));
     }
 
     // The core must run where no widget can: the one-shot change from cron.
@@ -279,6 +285,239 @@ private Q_SLOTS:
         QVERIFY(session.Panic());
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
         QCOMPARE(stopped.size(), 1);
+    }
+
+    // What was shown stays known to the next run, in order, with its set and time.
+    void historyReadBackAfterRestart()
+    {
+        const QStringList folders =
+            storeSets({{QStringLiteral("a.bmp"), QStringLiteral("b.bmp"), QStringLiteral("c.bmp")}});
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        std::vector<HistoryEntry> written;
+        {
+            AppSession session;
+            session.TidyUp();
+            session.MakeSetCurrent(false);
+            QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+            QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+            written = session.History()->Entries();
+        }
+        QCOMPARE(written.size(), std::size_t(2));
+        QCOMPARE(written[0].picture, QStringLiteral("a.bmp"));
+        QCOMPARE(written[1].picture, QStringLiteral("b.bmp"));
+        QCOMPARE(written[0].setSpec, folders[0] + QStringLiteral("*.bmp"));
+        QVERIFY(written[0].shownAt >= before);
+
+        AppSession restarted;
+        restarted.TidyUp();
+        QCOMPARE(restarted.History()->Entries(), written);
+        QCOMPARE(restarted.History()->Position(), 1);
+        // Back in the new run shows what the old one showed before its last change.
+        restarted.MakeSetCurrent(false);
+        QCOMPARE(restarted.Back(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+    }
+
+    // Only the last entries are kept; a file that cannot be replaced keeps the old one.
+    void historyKeepsTheLastHundred()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("history"));
+        WallpaperHistory history(folder + QStringLiteral("history.json"));
+        for (int i = 0; i < WallpaperHistory::MaxEntries + 5; ++i)
+            history.Add({QStringLiteral("/set/*.jpg"), QString::number(i), QDateTime::currentDateTimeUtc()});
+        WallpaperHistory read(history.Path());
+        read.Load();
+        QCOMPARE(read.Entries().size(), std::size_t(WallpaperHistory::MaxEntries));
+        QCOMPARE(read.Entries().front().picture, QStringLiteral("5"));
+        QCOMPARE(read.Entries().back().picture, QString::number(WallpaperHistory::MaxEntries + 4));
+
+        // The folder can no longer take a new file: the history on disk stays whole.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(folder).isWritable())
+            QSKIP("running with rights that ignore folder permissions");
+        QVERIFY(!history.Save());
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner);
+        read.Load();
+        QCOMPARE(read.Entries().size(), std::size_t(WallpaperHistory::MaxEntries));
+    }
+
+    // A picture deleted since it was shown is passed over; repeated Back walks further; at
+    // the oldest entry Back finds nothing and leaves the desktop alone.
+    void backPassesOverDeletedPicture()
+    {
+        const QStringList folders = storeSets(
+            {{QStringLiteral("a.bmp"), QStringLiteral("b.bmp"), QStringLiteral("c.bmp"), QStringLiteral("d.bmp")}});
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+        AppSession session;
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("d.bmp"));
+        QVERIFY(QFile::remove(folders[0] + QStringLiteral("c.bmp")));
+
+        QCOMPARE(session.Back(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        QCOMPARE(session.Back(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(session.Back(), AppSession::ChangeResult::NoPicture);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        // Going back adds nothing to the history.
+        QCOMPARE(session.History()->Entries().size(), std::size_t(4));
+    }
+
+    // After Back, the next change in name order goes on from the picture shown again, and
+    // a new change ends the walk.
+    void backThenChangeNowInNameOrder()
+    {
+        storeSets({{QStringLiteral("a.bmp"), QStringLiteral("b.bmp"), QStringLiteral("c.bmp"),
+                    QStringLiteral("d.bmp")}});
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+        AppSession session;
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        QCOMPARE(session.CurrentOrder(), 1);
+        for (int i = 0; i < 3; ++i)
+            session.ChangeNow();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("c.bmp"));
+        session.Back();
+        session.Back();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        // The walk is over: what was walked back over leaves the history.
+        QCOMPARE(session.History()->Position(), 1);
+        QCOMPARE(session.History()->Entries().size(), std::size_t(2));
+        // Back now returns to a.bmp, the picture shown before.
+        session.Back();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+    }
+
+    void pauseAndResumeRequests()
+    {
+        qint64 now = 1'000'000;
+        AppSession::Options options;
+        options.clock = [&] { return now; };
+        AppSession session(std::move(options));
+        session.TidyUp();
+        session.FinishStartUp();
+        SavePeriodicChangeSetting(true);
+        QSignalSpy switched(&session, &AppSession::periodicChangeSwitched);
+        QCOMPARE(session.HandleRequest(InstanceRequest::Pause), InstanceReply::Done);
+        QVERIFY2(switched.wait(2000), "the pause was not acted on");
+        QCOMPARE(switched[0].at(0).toBool(), false);
+        QVERIFY(!PeriodicChangeSetting());
+
+        now += 500'000;
+        QCOMPARE(session.HandleRequest(InstanceRequest::Resume), InstanceReply::Done);
+        QVERIFY2(switched.wait(2000), "the resume was not acted on");
+        QCOMPARE(switched[1].at(0).toBool(), true);
+        QVERIFY(PeriodicChangeSetting());
+        // Resumed, the period counts from now: no change at once.
+        QCOMPARE(session.LastChangeTime(), now);
+    }
+
+    // A picture excluded from set 2 stays excluded when set 1, before it, is deleted and set
+    // 2 becomes set 1; the file itself stays.
+    void exclusionSurvivesDeletingAnEarlierSet()
+    {
+        const QStringList folders =
+            storeSets({{QStringLiteral("x.bmp")}, {QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}});
+        testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("2"));
+        {
+            AppSession session;
+            session.TidyUp();
+            session.MakeSetCurrent(false);
+            QCOMPARE(session.CurrentOrder(), 1);
+            QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+            QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+            QVERIFY(session.ExcludeShown());
+            // Away from the desktop at once.
+            QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        }
+        QVERIFY(QFile::exists(folders[1] + QStringLiteral("a.bmp")));
+
+        // Set 1 deleted: the old set 2 is set 1 now.
+        testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+        testutils::writeStore(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("2"));
+        testutils::writeStore(SectionFileSets, QStringLiteral("SetSpec1"),
+                              folders[1] + QStringLiteral("*.bmp"));
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+        testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+        AppSession session;
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        BuildPictureList(session.State(), 1, session.Messages());
+        QCOMPARE(session.State().PictureCount(), 1);
+        QCOMPARE(session.State().PictureList[0].name, QStringLiteral("b.bmp"));
+        session.State().ReleasePictureList();
+    }
+
+    // Every picture excluded: the set is empty, and the start-up moves on past it.
+    void allExcludedIsAnEmptySet()
+    {
+        storeSets({{QStringLiteral("a.bmp")}, {QStringLiteral("b.bmp")}});
+        AppSession session;
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QVERIFY(session.ExcludeShown());
+        // The set's only picture is gone from it: no change finds a picture there.
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::NoPicture);
+        QCOMPARE(session.MakeSetCurrent(true), 1);
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+    }
+
+    // The user's hook runs once per change with the file the desktop got and the picture's
+    // own path; writable by others it is ignored.
+    void hookRunsOncePerChange()
+    {
+        const QStringList folders = storeSets({{QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}});
+        testutils::writeStore(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("1"));
+        const QString out = testutils::freshFolder(QStringLiteral("hook")) + QStringLiteral("calls");
+        const QString hook = ChangeHookPath();
+        QDir().mkpath(QFileInfo(hook).path());
+        {
+            QFile file(hook);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("#!/bin/sh\nprintf '%s|%s\\n' \"$1\" \"$2\" >> '" + QFile::encodeName(out)
+                       + "'\n");
+        }
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        QVERIFY(QFile::setPermissions(hook, ownerOnly | QFileDevice::WriteOther | QFileDevice::ExeOther));
+        QVERIFY(!ChangeHookUsable(hook));
+
+        AppSession session;
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        // Ignored: writable by others.
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QVERIFY(QFile::setPermissions(hook, ownerOnly));
+        QVERIFY(ChangeHookUsable(hook));
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        const QString first = platform::RecordedWallpaper() + QLatin1Char('|') + folders[0]
+                              + QStringLiteral("b.bmp");
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        const QString second = platform::RecordedWallpaper() + QLatin1Char('|') + folders[0]
+                               + QStringLiteral("a.bmp");
+
+        const auto calls = [&] {
+            QFile file(out);
+            return file.open(QIODevice::ReadOnly)
+                       ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       : QStringList();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(calls().size() >= 2, "the hook did not run for both changes", 10000);
+        QTest::qWait(200); // a third call, from the ignored hook, would have come by now
+        QStringList seen = calls();
+        seen.sort();
+        QStringList expected{first, second};
+        expected.sort();
+        QCOMPARE(seen, expected);
+        QFile::remove(hook);
     }
 };
 

@@ -37,6 +37,16 @@ private Q_SLOTS:
                                 << std::optional(InstanceRequest::Browse);
         QTest::newRow("quit") << QStringList{"--quit"} << Action::Run
                               << std::optional(InstanceRequest::Quit);
+        QTest::newRow("previous") << QStringList{"--previous"} << Action::Run
+                                  << std::optional(InstanceRequest::Previous);
+        QTest::newRow("exclude") << QStringList{"--exclude"} << Action::Run
+                                 << std::optional(InstanceRequest::Exclude);
+        QTest::newRow("pause") << QStringList{"--pause"} << Action::Run
+                               << std::optional(InstanceRequest::Pause);
+        QTest::newRow("resume") << QStringList{"--resume"} << Action::Run
+                                << std::optional(InstanceRequest::Resume);
+        QTest::newRow("pause and resume") << QStringList{"--pause", "--resume"} << Action::Invalid
+                                          << none;
         QTest::newRow("help") << QStringList{"--help"} << Action::Help << none;
         QTest::newRow("version") << QStringList{"--version"} << Action::Version << none;
         // What a session manager adds when it restarts the program at login.
@@ -87,7 +97,8 @@ private Q_SLOTS:
     {
         const QString usage = UsageText();
         for (const char *option : {"--next", "--panic", "--show", "--settings", "--browse",
-                                   "--quit", "--help", "--version"}) {
+                                   "--quit", "--previous", "--exclude", "--pause", "--resume",
+                                   "--help", "--version"}) {
             // Each option starts a line of its own, followed by its explanation.
             const qsizetype at = usage.indexOf(QStringLiteral("  ") + QLatin1String(option) + QLatin1Char(' '));
             QVERIFY2(at >= 0, option);

@@ -126,8 +126,11 @@ private Q_SLOTS:
         QJsonObject menu = item.value(QStringLiteral("menu")).toObject();
         QVERIFY2(!menu.isEmpty(), QJsonDocument(item).toJson().constData());
         QCOMPARE(Labels(menu), (QStringList{QStringLiteral("今すぐ変更する(_C)"),
+                                            QStringLiteral("前の壁紙(_B)"),
                                             QStringLiteral("一覧から選ぶ(_L)..."),
                                             QStringLiteral("画像名指定(_P)"), QStringLiteral("-"),
+                                            QStringLiteral("この壁紙を表示しない(_H)"),
+                                            QStringLiteral("一時停止(_T)"), QStringLiteral("-"),
                                             QStringLiteral("設定(_S)..."), QStringLiteral("-"),
                                             QStringLiteral("終了(_X)")}));
         QCOMPARE(Labels(Entry(menu, QStringLiteral("画像名指定(_P)"))), QStringList{QStringLiteral("（無し）")});

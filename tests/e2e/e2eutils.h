@@ -242,6 +242,9 @@ inline void clearProfile()
 {
     testutils::clearStore();
     QFile::remove(platform::WinIniPath());
+    // What earlier runs showed and excluded.
+    QFile::remove(platform::WorkFolder() + QStringLiteral("history.json"));
+    QFile::remove(platform::WorkFolder() + QStringLiteral("excluded.json"));
 }
 
 // One file set over the BMP pictures of `folder`, current, in `order` (0 random, 1 name,

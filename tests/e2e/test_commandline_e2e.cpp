@@ -170,6 +170,18 @@ private Q_SLOTS:
         E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
         QVERIFY(program.running());
 
+        // Back: the root shows the red picture again.
+        QCOMPARE(runProgram({QStringLiteral("--previous")}).status, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadCurrentWallpaper(), QStringLiteral("a.bmp"), 5000);
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
+        // Pause and resume switch the stored periodic change the running program follows.
+        SavePeriodicChangeSetting(true);
+        QCOMPARE(runProgram({QStringLiteral("--pause")}).status, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!PeriodicChangeSetting(), 5000);
+        QCOMPARE(runProgram({QStringLiteral("--resume")}).status, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(PeriodicChangeSetting(), 5000);
+        QVERIFY(program.running());
+
         const Outcome quit = runProgram({QStringLiteral("--quit")});
         QCOMPARE(quit.status, 0);
         QVERIFY(program.waitForEnd(5000));
@@ -189,6 +201,15 @@ private Q_SLOTS:
         QCOMPARE(second.status, 0);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
         E2E_VERIFY_WAIT(e2e::waitForCenterColour(Green));
+        // Back without a running program: the history of the earlier runs takes it back.
+        QCOMPARE(runProgram({QStringLiteral("--previous")}).status, 0);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        E2E_VERIFY_WAIT(e2e::waitForCenterColour(Red));
+        // Pause only stores the switch.
+        SavePeriodicChangeSetting(true);
+        QCOMPARE(runProgram({QStringLiteral("--pause")}).status, 0);
+        QVERIFY(!PeriodicChangeSetting());
+        QCOMPARE(count([](const ProgramWindow &) { return true; }), 0);
         // Nothing runs, so there is nothing to end.
         QCOMPARE(runProgram({QStringLiteral("--quit")}).status, 0);
     }

@@ -75,6 +75,10 @@ private Q_SLOTS:
         QTest::newRow("settings") << "settings" << true << InstanceRequest::Settings;
         QTest::newRow("browse") << "browse" << true << InstanceRequest::Browse;
         QTest::newRow("quit") << "quit" << true << InstanceRequest::Quit;
+        QTest::newRow("pause") << "pause" << true << InstanceRequest::Pause;
+        QTest::newRow("resume") << "resume" << true << InstanceRequest::Resume;
+        QTest::newRow("previous") << "previous" << true << InstanceRequest::Previous;
+        QTest::newRow("exclude") << "exclude" << true << InstanceRequest::Exclude;
         QTest::newRow("capitalised") << "Next" << false << InstanceRequest::Show;
         QTest::newRow("option form") << "--next" << false << InstanceRequest::Show;
         QTest::newRow("trailing blank") << "next " << false << InstanceRequest::Show;

@@ -19,6 +19,9 @@ inline void clearProfile()
 {
     testutils::clearStore();
     QFile::remove(platform::WinIniPath());
+    // What earlier runs showed and excluded.
+    QFile::remove(platform::WorkFolder() + QStringLiteral("history.json"));
+    QFile::remove(platform::WorkFolder() + QStringLiteral("excluded.json"));
 }
 
 // A small picture file of one colour.

@@ -288,6 +288,74 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
     }
 
+    // The tray's pause item is the periodic-change box the other way up: checking it unticks
+    // the box, stores the switch and stops the ticks changing; unchecking resumes with a
+    // full period from then on.
+    void pauseItemMirrorsPeriodicChange()
+    {
+        storeTwoPictureSet(QStringLiteral("pause"), OrderName);
+        FakeClock clock;
+        frmMain window(nullptr, clock.function());
+        window.txInterval->setText(QStringLiteral("1"));
+        window.ckPeriodicChange->setChecked(true);
+        QVERIFY(!window.mnPause->isChecked());
+
+        window.mnPause->trigger();
+        QVERIFY(window.mnPause->isChecked());
+        QVERIFY(!window.ckPeriodicChange->isChecked());
+        QVERIFY(!PeriodicChangeSetting());
+        clock.now += 3'600'000;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+
+        window.mnPause->trigger();
+        QVERIFY(!window.mnPause->isChecked());
+        QVERIFY(window.ckPeriodicChange->isChecked());
+        QVERIFY(PeriodicChangeSetting());
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        clock.now += 60'000;
+        window.Timer1_Timer();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+
+        // The box clicked in the window moves the item too, and a later start's --pause
+        // moves both.
+        window.ckPeriodicChange->setChecked(false);
+        QVERIFY(window.mnPause->isChecked());
+        window.ckPeriodicChange->setChecked(true);
+        window.Session().SetPeriodicChange(false);
+        QVERIFY(!window.ckPeriodicChange->isChecked());
+        QVERIFY(window.mnPause->isChecked());
+    }
+
+    // Back in the tray menu shows the wallpaper shown before.
+    void previousItemGoesBack()
+    {
+        storeTwoPictureSet(QStringLiteral("previous"), OrderName);
+        frmMain window;
+        window.mnChangeNow->trigger();
+        window.mnChangeNow->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        window.mnPrevious->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        QCOMPARE(window.lbName->text(), QStringLiteral("a"));
+    }
+
+    // この壁紙を表示しない: the picture shown now goes at once and no longer shows in the
+    // picture menu; the file stays.
+    void excludeItemTakesThePictureOut()
+    {
+        const QString folder = storeTwoPictureSet(QStringLiteral("exclude"), OrderName);
+        frmMain window;
+        window.mnChangeNow->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        window.mnExclude->trigger();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        QVERIFY(QFile::exists(folder + QStringLiteral("a.bmp")));
+        window.FillPictureMenuFromList();
+        QCOMPARE(captions(window), QStringList{QStringLiteral("b|.bmp")});
+    }
+
     void tickWithoutPictureRestartsPeriod()
     {
         const QString folder = testutils::freshFolder(QStringLiteral("empty"));

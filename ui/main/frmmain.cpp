@@ -91,6 +91,8 @@ void frmMain::ConnectSession()
     connect(m_session, &AppSession::orderSelected, this, &frmMain::SelectOrder);
     connect(m_session, &AppSession::periodicResumed, this, &frmMain::EnableTimer);
     connect(m_session, &AppSession::periodicStopped, this, [this] { Timer1->stop(); });
+    connect(m_session, &AppSession::periodicChangeSwitched, this,
+            [this](bool on) { ckPeriodicChange->setChecked(on); });
     connect(m_session, &AppSession::showMainWindowRequested, this, &frmMain::mnOpen_Click);
     connect(m_session, &AppSession::showBrowserRequested, this, &frmMain::openThumbnailBrowser);
     connect(m_session, &AppSession::showSettingsRequested, this, [this] {

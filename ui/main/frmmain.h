@@ -72,6 +72,10 @@ public:
     QMenu *mnPopup = nullptr;
     QAction *mnChangeNow = nullptr;
     QAction *mnBrowseThumbnail = nullptr;
+    QAction *mnPrevious = nullptr;
+    QAction *mnExclude = nullptr;
+    // Checked while the periodic change is off: the main window's check box the other way up.
+    QAction *mnPause = nullptr;
     QMenu *mnSpecifyPicture = nullptr;
     QList<QAction *> mnPicList;
     QAction *mnOpen = nullptr;
@@ -98,6 +102,9 @@ public:
     void cSysTray1_MouseDown(int button);
     void mnChangeNow_Click();
     void mnBrowseThumbnail_Click();
+    void mnPrevious_Click();
+    void mnExclude_Click();
+    void mnPause_Click();
     void mnOpen_Click();
     void mnPicList_Click(int index);
     void mnExit_Click();

@@ -28,8 +28,14 @@ void frmMain::CreateTrayMenu()
 {
     mnPopup = new QMenu(this);
     mnChangeNow = mnPopup->addAction(QStringLiteral("今すぐ変更する(&C)"));
+    mnPrevious = mnPopup->addAction(QStringLiteral("前の壁紙(&B)"));
     mnBrowseThumbnail = mnPopup->addAction(QStringLiteral("一覧から選ぶ(&L)..."));
     mnSpecifyPicture = mnPopup->addMenu(QStringLiteral("画像名指定(&P)"));
+    mnPopup->addSeparator();
+    mnExclude = mnPopup->addAction(QStringLiteral("この壁紙を表示しない(&H)"));
+    mnPause = mnPopup->addAction(QStringLiteral("一時停止(&T)"));
+    mnPause->setCheckable(true);
+    mnPause->setChecked(!ckPeriodicChange->isChecked());
     mnPopup->addSeparator();
     mnOpen = mnPopup->addAction(QStringLiteral("設定(&S)..."));
     mnPopup->addSeparator();
@@ -42,6 +48,11 @@ void frmMain::CreateTrayMenu()
 
     connect(mnChangeNow, &QAction::triggered, this, &frmMain::mnChangeNow_Click);
     connect(mnBrowseThumbnail, &QAction::triggered, this, &frmMain::mnBrowseThumbnail_Click);
+    connect(mnPrevious, &QAction::triggered, this, &frmMain::mnPrevious_Click);
+    connect(mnExclude, &QAction::triggered, this, &frmMain::mnExclude_Click);
+    connect(mnPause, &QAction::triggered, this, &frmMain::mnPause_Click);
+    // The item follows the check box however it changes (the window, a later start).
+    connect(ckPeriodicChange, &QCheckBox::toggled, mnPause, [this](bool on) { mnPause->setChecked(!on); });
     connect(mnOpen, &QAction::triggered, this, &frmMain::mnOpen_Click);
     connect(mnExit, &QAction::triggered, this, &frmMain::mnExit_Click);
     // Every right click fills the picture items again, so they need not outlive the menu: a
@@ -171,6 +182,24 @@ void frmMain::mnBrowseThumbnail_Click()
 {
     ClearPictureMenu();
     openThumbnailBrowser();
+}
+
+void frmMain::mnPrevious_Click()
+{
+    ClearPictureMenu();
+    m_session->Back();
+}
+
+void frmMain::mnExclude_Click()
+{
+    ClearPictureMenu();
+    m_session->ExcludeShown();
+}
+
+void frmMain::mnPause_Click()
+{
+    // The check box stores the switch and restarts the period as a click on it does.
+    ckPeriodicChange->setChecked(!mnPause->isChecked());
 }
 
 void frmMain::mnOpen_Click()
