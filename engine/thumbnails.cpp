@@ -16,9 +16,8 @@
 #include "engine/thumbnailsize.h"
 #include "engine/wallpaperdecode.h"
 #include "sources/archivemember.h"
+#include "sources/logging.h"
 #include "sources/thumbnailcachefile.h"
-
-Q_LOGGING_CATEGORY(lcThumbnails, "vorelt.thumbnails", QtWarningMsg)
 
 namespace {
 
@@ -133,6 +132,9 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     } else {
         thumbnail = MakeThumbnail(path);
     }
+    // A member whose name gives no cache file of the folder is shown, never cached.
+    if (request.cacheOn && cache.Refused())
+        return thumbnail;
     if (request.cacheOn && (thumbnail.isNull() || !WriteThumbnailCache(thumbnail, cache))) {
         // Nothing half-made stays: neither an old empty file nor a failed write.
         cache.Remove();

@@ -12,7 +12,9 @@
 #include "engine/thumbnailloader.h"
 #include "engine/thumbnails.h"
 #include "engine/wallpaperdecode.h"
+#include "core/messages.h"
 #include "sources/archivelibrary.h"
+#include "sources/picturelist.h"
 #include "testutils.h"
 #include "unlha32/lhawriter.h"
 
@@ -256,6 +258,69 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + "absent.TMN"));
         QCOMPARE(testutils::filesBelow(request.workFolder),
                  QStringList{});
+    }
+
+    // Member names are whatever a downloaded archive says: a cache file of a member lies in
+    // the set's folder under the member's base name, and nothing outside it is written or
+    // deleted, whether the path climbs with "/" or with a level-2 folder of "\".
+    void hostileMemberPaths()
+    {
+        QVERIFY2(sources::ArchiveLibrary::Instance().IsReady(), "libunlha32 next to the test");
+        const QString root = testutils::freshFolder(QStringLiteral("hostile"));
+        const QString folder = root + "a/b/set/";
+        const QString outside = root + "outside/";
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        twoColours(QSize(64, 48), Qt::red, Qt::blue).save(&buffer, "JPEG");
+        QFile archive(folder + "Evil.lzh");
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(lhawriter::Archive({lhawriter::Entry("../../../outside/trav.jpg", {}, jpeg, 0),
+                                          lhawriter::Entry("deep.jpg", "..\\..\\..\\outside\\", jpeg, 2),
+                                          lhawriter::Entry("sub/x.jpg", {}, jpeg, 1)}));
+        archive.close();
+
+        SharedState state;
+        state.SetFolder = folder;
+        state.SetPatterns = "*.jpg";
+        state.SetIsArchive = true;
+        state.SetArchiveName = "Evil.lzh";
+        SilentMessages messages;
+        BuildPictureList(state, 0, messages);
+        QStringList members;
+        for (const PictureEntry &entry : state.PictureList)
+            members << entry.name;
+        QCOMPARE(members.size(), 3);
+
+        for (const QString &name : members) {
+            ThumbnailRequest request = folderRequest(folder, name, true);
+            request.isArchive = true;
+            request.archiveName = "Evil.lzh";
+            LoadThumbnail(request);
+        }
+        QCOMPARE(testutils::filesBelow(outside), QStringList());
+        QStringList made = testutils::filesBelow(root + "a/");
+        made.sort();
+        QCOMPARE(made, (QStringList{"b/set/Evil.lzh", "b/set/deep.TMN", "b/set/trav.TMN",
+                                    "b/set/x.TMN"}));
+
+        // With the cache off, a user's own file that happens to carry a member's name stays.
+        QFile user(outside + "trav.TMN");
+        QVERIFY(user.open(QIODevice::WriteOnly) && user.write("mine") == 4);
+        user.close();
+        QFile userDeep(outside + "deep.TMN");
+        QVERIFY(userDeep.open(QIODevice::WriteOnly) && userDeep.write("mine") == 4);
+        userDeep.close();
+        for (const QString &name : members) {
+            ThumbnailRequest request = folderRequest(folder, name, false);
+            request.isArchive = true;
+            request.archiveName = "Evil.lzh";
+            LoadThumbnail(request);
+        }
+        QCOMPARE(fileBytes(outside + "trav.TMN"), QByteArray("mine"));
+        QCOMPARE(fileBytes(outside + "deep.TMN"), QByteArray("mine"));
+        QCOMPARE(testutils::filesBelow(root + "a/"), QStringList{"b/set/Evil.lzh"});
     }
 
     // Jobs are taken first to last; dropping the queue stops after the pictures in hand.
