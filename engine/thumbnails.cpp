@@ -76,11 +76,22 @@ ThumbnailCacheFile ThumbnailCacheFileOf(const ThumbnailRequest &request)
                              : ThumbnailCacheFile::ForPicture(request.folder + request.name);
 }
 
-QImage MakeThumbnail(const QString &path)
+namespace {
+
+// A cache file holds an 80 x 60 thumbnail; one declaring more than this was not written as one,
+// and decoding it could cost hundreds of megabytes for a kilobyte of file.
+constexpr int LargestCacheSide = 1024;
+
+QImage MakeThumbnailOf(const QString &path, bool cacheFile)
 {
     WallpaperPicture picture;
     if (!picture.Open(path))
         return {};
+    if (cacheFile
+        && (picture.Size().width() > LargestCacheSide || picture.Size().height() > LargestCacheSide)) {
+        qCInfo(lcThumbnails) << "not a cache file, declares" << picture.Size() << ":" << path;
+        return {};
+    }
     FitResult whole;
     whole.source = QRect(QPoint(0, 0), picture.Size());
     whole.destination = QSize(ThumbnailWidth, ThumbnailHeight);
@@ -94,9 +105,16 @@ QImage MakeThumbnail(const QString &path)
     return image;
 }
 
+} // namespace
+
+QImage MakeThumbnail(const QString &path)
+{
+    return MakeThumbnailOf(path, false);
+}
+
 QImage ReadThumbnailCache(const ThumbnailCacheFile &cache)
 {
-    return cache.Usable() ? MakeThumbnail(cache.Path()) : QImage();
+    return cache.Usable() ? MakeThumbnailOf(cache.Path(), true) : QImage();
 }
 
 bool WriteThumbnailCache(const QImage &thumbnail, const ThumbnailCacheFile &cache)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Making and caching the browser's thumbnails: what ends up on disk for each case of the
 // cache rules, what the thumbnail shows, archives, and the worker queue.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QBuffer>
@@ -59,6 +60,55 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A BMP header of width x height at 8 bits with RLE8 and nothing but the end-of-picture mark:
+// a kilobyte that declares a quarter of a gigabyte of 32-bit pixels.
+QByteArray rle8Declaring(int width, int height)
+{
+    QByteArray bytes("BM");
+    auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const quint32 offset = 14 + 40 + 256 * 4;
+    put(offset + 2, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(quint32(width), 4);
+    put(quint32(height), 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4); // RLE8
+    put(2, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4);
+    put(0, 4);
+    bytes.append(256 * 4, '\0');
+    bytes.append("\x00\x01", 2);
+    return bytes;
+}
+
+// The largest resident size this process has had, in kilobytes.
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 1-bit BMP: the left half navy, the right half orange.
+QString navyOrangeBmp(const QString &path, QSize size)
+{
+    QImage mono(size, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 128), qRgb(255, 165, 0)});
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            mono.setPixel(x, y, x < size.width() / 2 ? 0 : 1);
+    mono.save(path, "BMP");
+    return path;
+}
+
 } // namespace
 
 class TestThumbnails : public QObject
@@ -67,6 +117,70 @@ class TestThumbnails : public QObject
 private Q_SLOTS:
     // As main does, before anything decodes.
     void initTestCase() { InstallDecodeLimits(); }
+
+    // First of all, while this process's peak is still small: a file of a kilobyte that
+    // declares 8192 x 8192 is refused before any of it is decoded, as a cache file (no
+    // thumbnail is that large) and as a picture (its 32-bit copy for scaling alone reaches
+    // the decode limit). The peak resident size shows what was allocated.
+    void hostileDeclaredSizes()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("declared"));
+        save(twoColours(QSize(160, 120), Qt::red, Qt::red), folder + "sea.jpg", "JPEG");
+        const QByteArray hostile = rle8Declaring(8192, 8192);
+        QVERIFY(hostile.size() < 1200);
+        for (const QString &name : {QStringLiteral("sea.TMN"), QStringLiteral("huge.bmp")}) {
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(hostile) == hostile.size());
+        }
+        const long before = peakKilobytes();
+
+        QVERIFY(ReadThumbnailCache(sources::ThumbnailCacheFile::ForPicture(folder + "sea.jpg")).isNull());
+        LoadThumbnail(folderRequest(folder, "sea.jpg", true));
+        QVERIFY(MakeThumbnail(folder + "huge.bmp").isNull());
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(folder + "huge.bmp"));
+        QCOMPARE(picture.Size(), QSize(8192, 8192));
+        FitResult fit;
+        fit.source = QRect(0, 0, 8192, 8192);
+        fit.destination = QSize(1280, 1024);
+        QVERIFY(DecodeWallpaperPicture(picture, fit).isNull());
+
+        const long grown = peakKilobytes() - before;
+        QVERIFY2(grown < 48 * 1024, qPrintable(QString("the peak grew by %1 kB").arg(grown)));
+    }
+
+    // Two-colour palette pictures keep their colours when fitted, larger or smaller, and in
+    // their thumbnails: they are fitted in true colour.
+    void onebitPicturesKeepTheirColours_data()
+    {
+        QTest::addColumn<QSize>("destination");
+        QTest::newRow("enlarged") << QSize(300, 200);
+        QTest::newRow("shrunk") << QSize(40, 30);
+        QTest::newRow("stretched") << QSize(90, 20);
+    }
+    void onebitPicturesKeepTheirColours()
+    {
+        QFETCH(QSize, destination);
+        const QString folder = testutils::freshFolder(QStringLiteral("onebit"));
+        const QString path = navyOrangeBmp(folder + "flag.bmp", QSize(128, 96));
+        QCOMPARE(int(uchar(fileBytes(path)[28])), 1);
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(path));
+        FitResult fit;
+        fit.source = QRect(0, 0, 128, 96);
+        fit.destination = destination;
+        const QImage fitted = DecodeWallpaperPicture(picture, fit);
+        QCOMPARE(fitted.size(), destination);
+        const int y = destination.height() / 2;
+        QVERIFY2(near(fitted.pixel(destination.width() / 4, y), QColor(0, 0, 128)),
+                 qPrintable(QColor(fitted.pixel(destination.width() / 4, y)).name()));
+        QVERIFY2(near(fitted.pixel(destination.width() * 3 / 4, y), QColor(255, 165, 0)),
+                 qPrintable(QColor(fitted.pixel(destination.width() * 3 / 4, y)).name()));
+
+        const QImage thumb = MakeThumbnail(path);
+        QVERIFY(near(thumb.pixel(20, 30), QColor(0, 0, 128)));
+        QVERIFY(near(thumb.pixel(60, 30), QColor(255, 165, 0)));
+    }
 
     void cachePath_data()
     {

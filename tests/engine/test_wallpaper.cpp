@@ -338,6 +338,37 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), FileNamePart(RecordedWallpaper()));
     }
 
+    // A two-colour palette BMP fitted to the screen is written in true colour with its own
+    // colours, not as a 1-bit file of black and white.
+    void onebitBmpFittedKeepsItsColours()
+    {
+        SetEarlierWallpaper();
+        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), true);
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QStringLiteral("0"));
+        // Larger than the screen: shrunk while it is decoded.
+        QImage mono(QSize(2560, 1280), QImage::Format_Mono);
+        mono.setColorTable({qRgb(0, 0, 128), qRgb(255, 165, 0)});
+        for (int y = 0; y < mono.height(); ++y)
+            for (int x = 0; x < mono.width(); ++x)
+                mono.setPixel(x, y, x < mono.width() / 2 ? 0 : 1);
+        const QString path = m_pics + QStringLiteral("flag.bmp");
+        QVERIFY(mono.save(path, "BMP"));
+        QCOMPARE(int(uchar(FileBytes(path)[28])), 1);
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
+
+        const QString conversion = m_state.WorkFolder + QStringLiteral("flag.~$~");
+        QCOMPARE(RecordedWallpaper(), conversion);
+        const QByteArray bytes = FileBytes(conversion);
+        QVERIFY(bytes.startsWith("BM"));
+        QCOMPARE(int(uchar(bytes[28])), 24);
+        const QImage saved(conversion, "BMP");
+        QCOMPARE(saved.size(), QSize(1280, 640));
+        QCOMPARE(QColor(saved.pixel(320, 320)), QColor(0, 0, 128));
+        QCOMPARE(QColor(saved.pixel(960, 320)), QColor(255, 165, 0));
+    }
+
     // A JPEG written strip by strip while it is decoded gives the very file of the picture
     // decoded whole and then fitted and written, and that picture is the one Qt's decoder
     // and one smooth scaling make, within what decoding at a smaller scale changes.
