@@ -338,6 +338,29 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), FileNamePart(RecordedWallpaper()));
     }
 
+    // The profile names the new conversion file only once it is in place: when it cannot
+    // take its name (here a folder holds it), the profile still names the earlier file,
+    // which is still there.
+    void profileNamesOnlyACompleteFile()
+    {
+        SetEarlierWallpaper();
+        const QString earlier = m_state.WorkFolder + QStringLiteral("earlier.~$~");
+        const QByteArray earlierBytes = FileBytes(earlier);
+        QVERIFY(QDir().mkpath(m_state.WorkFolder + QStringLiteral("sea.~$~/in the way")));
+        const QString path = m_pics + QStringLiteral("sea.jpg");
+        QVERIFY(WriteFile(path, PictureBytes(QStringLiteral("jpg"), QSize(300, 200))));
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
+
+        QCOMPARE(RecordedWallpaper(), earlier);
+        QCOMPARE(FileBytes(earlier), earlierBytes);
+        QCOMPARE(listener.shown, 0);
+        QCOMPARE(listener.timer, 1);
+        // No temporary file stays either.
+        QCOMPARE(FilesIn(m_state.WorkFolder), (QStringList{QStringLiteral("earlier.~$~"), QStringLiteral("sea.~$~")}));
+    }
+
     // A two-colour palette BMP fitted to the screen is written in true colour with its own
     // colours, not as a 1-bit file of black and white.
     void onebitBmpFittedKeepsItsColours()
