@@ -92,6 +92,7 @@ void AppSession::TidyUp()
     m_state.LastIndex = -1;
     m_state.WindowsDir = platform::WindowsDir();
     m_state.WorkFolder = platform::WorkFolder();
+    m_engine.ShowRecordedWallpaper();
 }
 
 int AppSession::MakeSetCurrent(bool moveOnToPictures)

@@ -167,6 +167,14 @@ void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &opti
     m_listener.EnableTimer();
 }
 
+void WallpaperEngine::ShowRecordedWallpaper()
+{
+    const QString recorded = platform::RecordedWallpaper();
+    if (recorded.isEmpty() || !QFileInfo(recorded).isFile())
+        return;
+    m_desktop->ShowDeskWallpaper(recorded);
+}
+
 bool WallpaperEngine::WriteStreamed(WallpaperPicture &source, const std::optional<FitResult> &fit,
                                     platform::CheckedSaveFile &bmp,
                                     std::unique_ptr<platform::PictureStrips> &strips)

@@ -361,6 +361,32 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(m_state.WorkFolder), (QStringList{QStringLiteral("earlier.~$~"), QStringLiteral("sea.~$~")}));
     }
 
+    // At start the desktop is given what the profile names: a run killed after recording a
+    // change and before showing it leaves the two agreeing again. A name of no file is not
+    // handed on.
+    void startShowsTheRecordedWallpaper()
+    {
+        SetEarlierWallpaper();
+        QStringList files;
+        Listener listener;
+        {
+            WallpaperEngine engine(m_state, listener,
+                                   std::make_unique<platform::DesktopService>(
+                                       platform::DesktopKind::Lxqt, std::make_unique<FileDesktopRunner>(files)));
+            engine.ShowRecordedWallpaper();
+            QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(FileBytes(files[0]), FileBytes(m_state.WorkFolder + QStringLiteral("earlier.~$~")));
+            QVERIFY(platform::RecordWallpaper(m_state.WorkFolder + QStringLiteral("gone.~$~")));
+            engine.ShowRecordedWallpaper();
+            QVERIFY(platform::RecordWallpaper(QStringLiteral(" ")));
+            engine.ShowRecordedWallpaper();
+            QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
+        }
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(listener.shown, 0);
+    }
+
     // A two-colour palette BMP fitted to the screen is written in true colour with its own
     // colours, not as a 1-bit file of black and white.
     void onebitBmpFittedKeepsItsColours()
