@@ -132,7 +132,8 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     const ThumbnailCacheFile cache = ThumbnailCacheFileOf(request);
     const CacheFileGuard guard(cache.Path());
     if (request.cacheOn) {
-        if (cache.Usable())
+        const QString source = request.isArchive ? request.folder + request.archiveName : path;
+        if (cache.Usable() && !cache.OlderThan(source))
             return ReadThumbnailCache(cache);
     } else if (cache.Exists()) {
         cache.Remove();

@@ -71,6 +71,13 @@ bool ThumbnailCacheFile::Usable() const
     return info.isFile() && info.size() > 0;
 }
 
+bool ThumbnailCacheFile::OlderThan(const QString &source) const
+{
+    const QFileInfo cache(m_path), picture(source);
+    return !Refused() && picture.exists()
+           && cache.lastModified() < picture.lastModified();
+}
+
 bool ThumbnailCacheFile::Write(const std::function<bool(QIODevice &)> &contents) const
 {
     if (Refused())

@@ -37,6 +37,9 @@ public:
     bool Exists() const;
     // A regular file with content: an empty one (a write cut short) is made again.
     bool Usable() const;
+    // Made before `source` (the picture, or the archive of a member) last changed: a picture
+    // replaced by a newer one gets a new thumbnail.
+    bool OlderThan(const QString &source) const;
     // Writes the file through a temporary one and a rename, so no half file carries the name;
     // readable by others as the umask allows, since a shared picture folder is shared with its
     // thumbnails. `contents` writes the bytes; false (and nothing left) when anything failed.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -312,6 +313,22 @@ private Q_SLOTS:
         if (QFile::exists(cache))
             expected << "sea.TMN";
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase), expected);
+    }
+
+    // A picture replaced by a newer one gets a new thumbnail: its old cache file is made again.
+    void cacheOlderThanItsPicture()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("older"));
+        save(twoColours(QSize(80, 60), Qt::blue, Qt::blue), folder + "sea.TMN", "BMP");
+        save(twoColours(QSize(160, 120), Qt::red, Qt::red), folder + "sea.jpg", "JPEG");
+        QFile cacheFile(folder + "sea.TMN");
+        QVERIFY(cacheFile.open(QIODevice::ReadWrite));
+        QVERIFY(cacheFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+        cacheFile.close();
+        const QImage thumb = LoadThumbnail(folderRequest(folder, "sea.jpg", true));
+        QVERIFY(near(thumb.pixel(40, 30), Qt::red));
+        QVERIFY(near(QImage(folder + "sea.TMN", "BMP").pixel(40, 30), Qt::red));
     }
 
     // Others who share the picture folder read its thumbnails too: a cache file made for them
