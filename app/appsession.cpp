@@ -114,6 +114,7 @@ void AppSession::TidyUp()
     m_state.WorkFolder = platform::WorkFolder();
     m_history = std::make_unique<WallpaperHistory>(m_state.WorkFolder + HistoryFileName);
     m_history->Load();
+    m_engine.ShowRecordedWallpaper();
 }
 
 int AppSession::MakeSetCurrent(bool moveOnToPictures)

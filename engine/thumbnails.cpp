@@ -16,9 +16,8 @@
 #include "engine/thumbnailsize.h"
 #include "engine/wallpaperdecode.h"
 #include "sources/archivemember.h"
+#include "sources/logging.h"
 #include "sources/thumbnailcachefile.h"
-
-Q_LOGGING_CATEGORY(lcThumbnails, "vorelt.thumbnails", QtWarningMsg)
 
 namespace {
 
@@ -77,11 +76,22 @@ ThumbnailCacheFile ThumbnailCacheFileOf(const ThumbnailRequest &request)
                              : ThumbnailCacheFile::ForPicture(request.folder + request.name);
 }
 
-QImage MakeThumbnail(const QString &path)
+namespace {
+
+// A cache file holds an 80 x 60 thumbnail; one declaring more than this was not written as one,
+// and decoding it could cost hundreds of megabytes for a kilobyte of file.
+constexpr int LargestCacheSide = 1024;
+
+QImage MakeThumbnailOf(const QString &path, bool cacheFile)
 {
     WallpaperPicture picture;
     if (!picture.Open(path))
         return {};
+    if (cacheFile
+        && (picture.Size().width() > LargestCacheSide || picture.Size().height() > LargestCacheSide)) {
+        qCInfo(lcThumbnails) << "not a cache file, declares" << picture.Size() << ":" << path;
+        return {};
+    }
     FitResult whole;
     whole.source = QRect(QPoint(0, 0), picture.Size());
     whole.destination = QSize(ThumbnailWidth, ThumbnailHeight);
@@ -95,9 +105,16 @@ QImage MakeThumbnail(const QString &path)
     return image;
 }
 
+} // namespace
+
+QImage MakeThumbnail(const QString &path)
+{
+    return MakeThumbnailOf(path, false);
+}
+
 QImage ReadThumbnailCache(const ThumbnailCacheFile &cache)
 {
-    return cache.Usable() ? MakeThumbnail(cache.Path()) : QImage();
+    return cache.Usable() ? MakeThumbnailOf(cache.Path(), true) : QImage();
 }
 
 bool WriteThumbnailCache(const QImage &thumbnail, const ThumbnailCacheFile &cache)
@@ -115,7 +132,8 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     const ThumbnailCacheFile cache = ThumbnailCacheFileOf(request);
     const CacheFileGuard guard(cache.Path());
     if (request.cacheOn) {
-        if (cache.Usable())
+        const QString source = request.isArchive ? request.folder + request.archiveName : path;
+        if (cache.Usable() && !cache.OlderThan(source))
             return ReadThumbnailCache(cache);
     } else if (cache.Exists()) {
         cache.Remove();
@@ -133,6 +151,9 @@ QImage LoadThumbnail(const ThumbnailRequest &request)
     } else {
         thumbnail = MakeThumbnail(path);
     }
+    // A member whose name gives no cache file of the folder is shown, never cached.
+    if (request.cacheOn && cache.Refused())
+        return thumbnail;
     if (request.cacheOn && (thumbnail.isNull() || !WriteThumbnailCache(thumbnail, cache))) {
         // Nothing half-made stays: neither an old empty file nor a failed write.
         cache.Remove();

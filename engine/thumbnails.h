@@ -17,7 +17,8 @@ QString ThumbnailCachePath(const QString &picturePath);
 QImage MakeThumbnail(const QString &source);
 
 // A cache file as shown: any picture the decoder accepts, stretched to 80 x 60. Null for a
-// file that is absent, empty or unreadable.
+// file that is absent, empty or unreadable, or that declares more than 1024 pixels a side
+// (no thumbnail needs that; its header is read before anything is decoded).
 QImage ReadThumbnailCache(const sources::ThumbnailCacheFile &cache);
 
 // Writes the thumbnail there as a 24-bit BMP. False (and nothing left behind) on failure.

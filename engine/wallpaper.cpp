@@ -109,9 +109,9 @@ void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &opti
     std::optional<FitResult> fitted;
     if (fit && !screen.isEmpty() && source.Size() != screen)
         fitted = ComputeFit(source.Size(), screen, options.proportional, options.mode);
-    // The new BMP is written whole before the profile changes, and takes its name only once
-    // the profile names it: on a full disk the earlier profile, conversion file and desktop
-    // all stay as they were. A picture that cannot be read leaves them all as well.
+    // The new BMP is written whole before the profile changes: on a full disk the earlier
+    // profile, conversion file and desktop all stay as they were. A picture that cannot be
+    // read leaves them all as well.
     const bool convert = !isBmp || fitted.has_value();
     const QString handed = convert ? conversion : path;
     platform::CheckedSaveFile bmp(conversion);
@@ -135,13 +135,28 @@ void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &opti
             return;
         }
     }
-    if (!platform::RecordWallpaper(handed)) {
-        qCWarning(lcEngine) << "cannot record the wallpaper in" << platform::WinIniPath();
+    // The profile names a complete file at every moment, whenever the program is killed: the
+    // conversion file takes its name first, and the profile names it after that. Should the
+    // profile then not be written, the new file goes again (unless the profile names that
+    // very name, which now holds the new picture whole).
+    if (convert && !platform::CanRecordWallpaper(handed)) {
+        bmp.Cancel();
+        qCWarning(lcEngine) << "cannot record" << handed << "in" << platform::WinIniPath();
         m_listener.EnableTimer();
         return;
     }
-    if (convert && !bmp.Commit())
+    if (convert && !bmp.Commit()) {
         qCWarning(lcEngine) << "cannot put" << conversion << "in place";
+        m_listener.EnableTimer();
+        return;
+    }
+    if (!platform::RecordWallpaper(handed)) {
+        qCWarning(lcEngine) << "cannot record the wallpaper in" << platform::WinIniPath();
+        if (convert && platform::RecordedWallpaper() != handed)
+            QFile::remove(handed);
+        m_listener.EnableTimer();
+        return;
+    }
     if (strips)
         m_desktop->ShowDeskWallpaper(handed, *strips);
     else
@@ -150,6 +165,14 @@ void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &opti
     DeleteConversionFiles(m_state.WorkFolder, handed);
     ShowName(QFileInfo::exists(handed) ? path : QString());
     m_listener.EnableTimer();
+}
+
+void WallpaperEngine::ShowRecordedWallpaper()
+{
+    const QString recorded = platform::RecordedWallpaper();
+    if (recorded.isEmpty() || !QFileInfo(recorded).isFile())
+        return;
+    m_desktop->ShowDeskWallpaper(recorded);
 }
 
 bool WallpaperEngine::WriteStreamed(WallpaperPicture &source, const std::optional<FitResult> &fit,

@@ -45,6 +45,10 @@ public:
     // The desktop may take the picture after ApplyWallpaper returned (it is applied on the
     // desktop service's own thread): waits at most `ms` until it has; false when time ran out.
     bool WaitForDesktop(int ms) { return m_desktop->WaitForIdle(ms); }
+    // At start: shows on the desktop the file the profile names, so that a run killed between
+    // recording a wallpaper and showing it leaves them disagreeing only until the next start.
+    // Nothing when that is no file (" " or a missing one).
+    void ShowRecordedWallpaper();
 
 private:
     // Fits a JPEG while it is decoded, writing the conversion file into `bmp` (finished, not

@@ -266,11 +266,56 @@ QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<Fit
         const int m = JpegScaleEighths(fit->source.size(), fit->destination);
         decoded = QSize((size.width() * m + 7) / 8, (size.height() * m + 7) / 8);
     }
-    if (!WithinDecodeLimit(decoded)) {
-        qCDebug(lcEngine) << "too large to decode:" << decoded;
+    // Palette and 1-bit pictures are fitted in true colour: scaled at their own depth they
+    // keep only black and white (or grey). That takes a 32-bit copy of the whole picture, and
+    // every copy alive at once counts against the limit, not the decoder's output alone.
+    const QImage::Format sourceFormat = reader.imageFormat();
+    const bool trueColour = sourceFormat == QImage::Format_RGB32
+                            || sourceFormat == QImage::Format_ARGB32
+                            || sourceFormat == QImage::Format_ARGB32_Premultiplied
+                            || (jpeg && sourceFormat != QImage::Format_Invalid);
+    const bool widen = fit && !trueColour && !jpeg;
+    const qint64 area = qint64(decoded.width()) * decoded.height();
+    const int depth = sourceFormat == QImage::Format_Invalid
+                          ? 32
+                          : std::max(8, int(QImage::toPixelFormat(sourceFormat).bitsPerPixel()));
+    // Cover: the whole picture is scaled so that the band becomes the screen's size, then
+    // the band is kept.
+    QSize scaled;
+    QPoint origin;
+    if (shrinking && fit->source != QRect(QPoint(0, 0), size)) {
+        const double sx = double(fit->destination.width()) / fit->source.width();
+        const double sy = double(fit->destination.height()) / fit->source.height();
+        scaled = QSize(std::max(fit->destination.width(), qRound(size.width() * sx)),
+                       std::max(fit->destination.height(), qRound(size.height() * sy)));
+        origin = QPoint(
+            std::min(qRound(fit->source.x() * sx), scaled.width() - fit->destination.width()),
+            std::min(qRound(fit->source.y() * sy), scaled.height() - fit->destination.height()));
+    } else if (shrinking) {
+        scaled = fit->destination;
+    }
+    qint64 cost = area * depth / 8 + qint64(scaled.width()) * scaled.height() * 4;
+    if (widen)
+        cost += area * 4;
+    if (fit)
+        cost += qint64(fit->destination.width()) * fit->destination.height() * 4;
+    if (!WithinDecodeLimit(decoded) || cost > DecodeLimitBytes) {
+        qCDebug(lcEngine) << "too large to decode:" << decoded << "needing" << cost << "bytes";
         return {};
     }
     QImage image;
+    if (widen) {
+        image = reader.read();
+        if (image.isNull()) {
+            qCDebug(lcEngine) << "the decoder failed:" << reader.errorString();
+            return {};
+        }
+        image.convertTo(QImage::Format_RGB32);
+        if (!shrinking)
+            return DrawFit(image, *fit);
+        image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return scaled == fit->destination ? image : image.copy(QRect(origin, fit->destination));
+    }
     if (shrinking && jpeg) {
         reader.setScaledSize(decoded);
         const QImage band = reader.read();
@@ -282,20 +327,10 @@ QImage DecodeWallpaperPicture(WallpaperPicture &picture, const std::optional<Fit
                             fit->source.width() * sx, fit->source.height() * sy);
         return DrawFit(band, source, fit->destination);
     }
-    if (shrinking && fit->source != QRect(QPoint(0, 0), size)) {
-        // Cover: scale the whole picture so that the band becomes the screen's size, then
-        // keep the band.
-        const double sx = double(fit->destination.width()) / fit->source.width();
-        const double sy = double(fit->destination.height()) / fit->source.height();
-        const QSize scaled(std::max(fit->destination.width(), qRound(size.width() * sx)),
-                           std::max(fit->destination.height(), qRound(size.height() * sy)));
-        const QPoint origin(
-            std::min(qRound(fit->source.x() * sx), scaled.width() - fit->destination.width()),
-            std::min(qRound(fit->source.y() * sy), scaled.height() - fit->destination.height()));
+    if (shrinking) {
         reader.setScaledSize(scaled);
-        reader.setScaledClipRect(QRect(origin, fit->destination));
-    } else if (shrinking) {
-        reader.setScaledSize(fit->destination);
+        if (scaled != fit->destination)
+            reader.setScaledClipRect(QRect(origin, fit->destination));
     }
     image = reader.read();
     if (image.isNull()) {

@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
-#include <QLocalServer>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <fcntl.h>
 
 #include "platform/appinfo.h"
 #include "platform/paths.h"
@@ -43,6 +46,10 @@ constexpr Word Words[] = {
 constexpr int MaxLine = 32;
 // A client that connects and says nothing is dropped after this long.
 constexpr int ClientPatienceMs = 3000;
+// Connections kept that have not said their word yet; a later one pushes the oldest out.
+constexpr int MaxSilentClients = 16;
+// How often the socket file is looked at, to make it again when it was deleted.
+constexpr int SocketWatchMs = 2000;
 
 const char *ReplyText(InstanceReply reply)
 {
@@ -89,50 +96,184 @@ std::optional<InstanceRequest> ParseInstanceRequest(const QString &word)
 
 QString InstanceSocketPath()
 {
-    return RuntimeFile(QStringLiteral(".socket"));
+    const QString usual = RuntimeFile(QStringLiteral(".socket"));
+    const QFileInfo info(usual);
+    if (info.isDir() && !info.isSymLink() && !QDir(usual).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return RuntimeFile(QStringLiteral("-2.socket"));
+    return usual;
 }
 
 InstanceServer::InstanceServer(Handler handler, QObject *parent)
-    : QObject(parent), m_handler(std::move(handler)), m_server(new QLocalServer(this))
+    : QObject(parent), m_handler(std::move(handler)), m_watch(new QTimer(this))
 {
-    // Created in a private folder and given mode 0700 before it appears under its name.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::accept);
+    m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    m_watch->setInterval(SocketWatchMs);
+    connect(m_watch, &QTimer::timeout, this, &InstanceServer::checkSocketFile);
 }
 
-InstanceServer::~InstanceServer() = default;
+InstanceServer::~InstanceServer()
+{
+    closeListener();
+    if (m_spareFd >= 0)
+        ::close(m_spareFd);
+}
+
+void InstanceServer::closeListener()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_listenFd >= 0) {
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        struct stat info{};
+        // Only our own socket goes, never a file that took its place.
+        if (::lstat(QFile::encodeName(m_path).constData(), &info) == 0 && S_ISSOCK(info.st_mode)
+            && info.st_dev == m_device && info.st_ino == m_inode)
+            ::unlink(QFile::encodeName(m_path).constData());
+    }
+}
 
 bool InstanceServer::listen(const QString &path)
 {
-    // The caller holds the instance lock, so a socket file here belongs to a run that ended.
-    QLocalServer::removeServer(path);
-    if (m_server->listen(path))
-        return true;
-    qCWarning(lcInstance) << "cannot listen on" << path << m_server->errorString();
-    return false;
+    closeListener();
+    m_path = path;
+    const QByteArray file = QFile::encodeName(path);
+    const QString usual = RuntimeFile(QStringLiteral(".socket"));
+    if (path != usual && QFileInfo(usual).isDir())
+        qCWarning(lcInstance) << "a folder is at" << usual << "- listening on" << path << "instead";
+    struct stat info{};
+    // The caller holds the instance lock, so whatever has this name belongs to a run that
+    // ended (or to nobody): an empty folder goes as well; a full one is left to its owner.
+    if (::lstat(file.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        ::rmdir(file.constData());
+
+    // Made and given mode 0700 in a private folder, then renamed into place: it never
+    // appears under its name open to others.
+    QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.instance-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        qCWarning(lcInstance) << "cannot listen on" << path << std::strerror(errno);
+        return false;
+    }
+    const QByteArray made = folder + "/s";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    bool ok = fd && made.size() < qsizetype(sizeof address.sun_path)
+              && file.size() < qsizetype(sizeof address.sun_path);
+    if (ok) {
+        std::memcpy(address.sun_path, made.constData(), std::size_t(made.size()));
+        ok = ::bind(fd.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+             && ::chmod(made.constData(), 0700) == 0 && ::listen(fd.Get(), 64) == 0
+             && ::rename(made.constData(), file.constData()) == 0;
+    }
+    const int error = errno;
+    ::unlink(made.constData());
+    ::rmdir(folder.constData());
+    if (!ok || ::lstat(file.constData(), &info) != 0) {
+        qCWarning(lcInstance) << "cannot listen on" << path << std::strerror(error);
+        return false;
+    }
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_listenFd = fd.Release();
+    m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceServer::accept);
+    m_watch->start();
+    return true;
 }
 
 QString InstanceServer::fullServerName() const
 {
-    return m_server->fullServerName();
+    return m_listenFd >= 0 ? m_path : QString();
+}
+
+void InstanceServer::checkSocketFile()
+{
+    if (m_listenFd < 0)
+        return;
+    struct stat info{};
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) == 0 && info.st_dev == m_device
+        && info.st_ino == m_inode)
+        return;
+    qCWarning(lcInstance) << "the socket" << m_path << "was removed; making it again";
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    delete m_notifier;
+    m_notifier = nullptr;
+    listen(m_path);
 }
 
 void InstanceServer::accept()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // The socket's mode already keeps other users out; the peer check makes sure.
-        if (PeerUid(int(socket->socketDescriptor())) != long(getuid())) {
-            qCWarning(lcInstance) << "refused a connection of another user";
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            take(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        QTimer::singleShot(ClientPatienceMs, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0)
-            read(socket);
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        if (errno == EMFILE || errno == ENFILE) {
+            // Out of descriptors: the oldest silent client makes room; with none, the spare
+            // descriptor takes the connection and drops it, so the queue moves on and the
+            // socket stays.
+            qCWarning(lcInstance) << "out of descriptors; dropping a connection";
+            if (!m_silent.isEmpty()) {
+                m_silent.takeFirst()->abort();
+                continue;
+            }
+            if (m_spareFd >= 0) {
+                ::close(m_spareFd);
+                const int dropped = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (dropped >= 0)
+                    ::close(dropped);
+                m_spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (dropped >= 0)
+                    continue;
+            }
+        } else {
+            qCWarning(lcInstance) << "accept failed:" << std::strerror(errno);
+        }
+        // Try again a little later rather than spin; the listening socket stays.
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(100, this, [this] {
+            if (m_notifier)
+                m_notifier->setEnabled(true);
+        });
+        return;
     }
+}
+
+void InstanceServer::take(int fd)
+{
+    // The socket's mode already keeps other users out; the peer check makes sure.
+    if (PeerUid(fd) != long(getuid())) {
+        qCWarning(lcInstance) << "refused a connection of another user";
+        ::close(fd);
+        return;
+    }
+    while (m_silent.size() >= MaxSilentClients)
+        m_silent.takeFirst()->abort();
+    auto *socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_silent.append(socket);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_silent.removeOne(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    QTimer::singleShot(ClientPatienceMs, socket, [socket] { socket->abort(); });
+    if (socket->bytesAvailable() > 0)
+        read(socket);
+}
+
+void InstanceServer::forget(QLocalSocket *socket)
+{
+    m_silent.removeOne(socket);
 }
 
 void InstanceServer::read(QLocalSocket *socket)
@@ -140,12 +281,14 @@ void InstanceServer::read(QLocalSocket *socket)
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() <= MaxLine)
             return; // the rest of the word is still on its way
+        forget(socket);
         socket->write(ReplyText(InstanceReply::Unknown));
         socket->disconnectFromServer();
         return;
     }
     const QByteArray line = socket->readLine(MaxLine + 2);
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    forget(socket);
     QByteArray word = line;
     if (word.endsWith('\n'))
         word.chop(1);

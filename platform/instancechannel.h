@@ -8,8 +8,11 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+#include <QList>
+
 class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 
@@ -29,12 +32,16 @@ enum class InstanceReply {
     Unknown, // not a request word
 };
 
-// The socket of the running instance: <runtime folder>/<application name>.socket.
+// The socket of the running instance: <runtime folder>/<application name>.socket, or
+// <application name>-2.socket there while a folder with files in it takes the usual name
+// (both ends find the same name).
 QString InstanceSocketPath();
 
 // The running instance's end: a local socket only this user can open. Every connection
 // brings one request word and gets one answer; anything longer than a word, or a client of
-// another user, is refused.
+// another user, is refused. Only a few connections that have said nothing yet are kept (the
+// oldest goes first); the server keeps listening when it runs out of descriptors, and makes
+// its socket again when the file is deleted.
 class InstanceServer : public QObject
 {
     Q_OBJECT
@@ -45,16 +52,27 @@ public:
     ~InstanceServer() override;
 
     // Call only while holding the instance lock: a socket file left by a crashed run is
-    // removed first. False (and logged) when the socket cannot be made.
+    // removed first, and an empty folder of that name too. False (and logged) when the socket
+    // cannot be made.
     bool listen(const QString &path);
     QString fullServerName() const;
 
 private:
     void accept();
+    void take(int fd);
     void read(QLocalSocket *socket);
+    void forget(QLocalSocket *socket);
+    void checkSocketFile();
+    void closeListener();
 
     Handler m_handler;
-    QLocalServer *m_server;
+    QString m_path;
+    int m_listenFd = -1;
+    int m_spareFd = -1; // given up to take (and drop) one connection when descriptors run out
+    unsigned long m_device = 0, m_inode = 0;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_watch = nullptr;
+    QList<QLocalSocket *> m_silent; // connected, no word yet; oldest first
 };
 
 // The other end, used before any application object exists (plain sockets, no event loop).

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/paths.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +15,41 @@
 
 namespace platform {
 
+namespace {
+
+// Without a session runtime folder: a folder of the user's own under the cache folder, never a
+// shared one, where another user could take the lock's or the socket's name first. One that
+// someone else owns, or that others may write in, is not used.
+QString PrivateRuntimeFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = WithTrailingSlash(base) + ApplicationName() + QStringLiteral("-runtime");
+    const QByteArray name = QFile::encodeName(folder);
+    QDir().mkpath(base);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info{};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 0077) != 0) {
+        qWarning("vorelt: %s is not a folder of this user's alone; not used", name.constData());
+        return {};
+    }
+    return folder;
+}
+
+} // namespace
+
 QString RuntimeFile(const QString &ending)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder;
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        folder = PrivateRuntimeFolder();
+    if (folder.isEmpty())
+        return {};
     return folder + QLatin1Char('/') + ApplicationName() + ending;
 }
 

@@ -20,8 +20,9 @@ QString WinIniPath();
 // when it cannot be made.
 bool MakePrivateFolder(const QString &folder);
 
-// The program's own file in the session's runtime folder (the temporary folder where there is
-// none), named after the program: RuntimeFile(".lock") gives "$XDG_RUNTIME_DIR/vorelt.lock".
+// The program's own file in the session's runtime folder (without one, a folder of this
+// user's alone under the cache folder: "~/.cache/Vorelt-runtime", mode 0700; "" when that is
+// someone else's or open to others), named after the program: RuntimeFile(".lock") gives "$XDG_RUNTIME_DIR/vorelt.lock".
 // Files that live as long as the session: the instance lock, its socket, a helper's process id.
 QString RuntimeFile(const QString &ending);
 

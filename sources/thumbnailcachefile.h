@@ -19,8 +19,11 @@ public:
     // The picture's path without its extension, plus ".TMN": "/p/sunset.jpg" gives
     // "/p/sunset.TMN".
     static ThumbnailCacheFile ForPicture(const QString &picturePath);
-    // An archive member's cache file lies in the archive's folder, named after the member
-    // name as the archive holds it (folder ends with "/").
+    // An archive member's cache file lies in the archive's folder (ending with "/"), named
+    // after the member's base name: the folders a member name carries ("sub/", "../", "..\")
+    // come from whoever made the archive and never lead anywhere. A name that gives no file of
+    // that folder (empty, ".", "..") is refused and logged: the value then names nothing, and
+    // nothing is read, written or deleted through it.
     static ThumbnailCacheFile ForMember(const QString &folder, const QString &memberName);
 
     // Whether a file of this name is a cache file: "*.TMN" in any case, with the picture list's
@@ -30,9 +33,13 @@ public:
     static QStringList NamesIn(const QString &folder);
 
     const QString &Path() const { return m_path; }
+    bool Refused() const { return m_path.isEmpty(); }
     bool Exists() const;
     // A regular file with content: an empty one (a write cut short) is made again.
     bool Usable() const;
+    // Made before `source` (the picture, or the archive of a member) last changed: a picture
+    // replaced by a newer one gets a new thumbnail.
+    bool OlderThan(const QString &source) const;
     // Writes the file through a temporary one and a rename, so no half file carries the name;
     // readable by others as the umask allows, since a shared picture folder is shared with its
     // thumbnails. `contents` writes the bytes; false (and nothing left) when anything failed.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Making and caching the browser's thumbnails: what ends up on disk for each case of the
 // cache rules, what the thumbnail shows, archives, and the worker queue.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -13,7 +15,9 @@
 #include "engine/thumbnails.h"
 #include "engine/wallpaperdecode.h"
 #include "picturecompare.h"
+#include "core/messages.h"
 #include "sources/archivelibrary.h"
+#include "sources/picturelist.h"
 #include "testutils.h"
 #include "unlha32/lhawriter.h"
 
@@ -57,6 +61,55 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A BMP header of width x height at 8 bits with RLE8 and nothing but the end-of-picture mark:
+// a kilobyte that declares a quarter of a gigabyte of 32-bit pixels.
+QByteArray rle8Declaring(int width, int height)
+{
+    QByteArray bytes("BM");
+    auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const quint32 offset = 14 + 40 + 256 * 4;
+    put(offset + 2, 4);
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4);
+    put(quint32(width), 4);
+    put(quint32(height), 4);
+    put(1, 2);
+    put(8, 2);
+    put(1, 4); // RLE8
+    put(2, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(256, 4);
+    put(0, 4);
+    bytes.append(256 * 4, '\0');
+    bytes.append("\x00\x01", 2);
+    return bytes;
+}
+
+// The largest resident size this process has had, in kilobytes.
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A 1-bit BMP: the left half navy, the right half orange.
+QString navyOrangeBmp(const QString &path, QSize size)
+{
+    QImage mono(size, QImage::Format_Mono);
+    mono.setColorTable({qRgb(0, 0, 128), qRgb(255, 165, 0)});
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            mono.setPixel(x, y, x < size.width() / 2 ? 0 : 1);
+    mono.save(path, "BMP");
+    return path;
+}
+
 } // namespace
 
 class TestThumbnails : public QObject
@@ -65,6 +118,70 @@ class TestThumbnails : public QObject
 private Q_SLOTS:
     // As main does, before anything decodes.
     void initTestCase() { InstallDecodeLimits(); }
+
+    // First of all, while this process's peak is still small: a file of a kilobyte that
+    // declares 8192 x 8192 is refused before any of it is decoded, as a cache file (no
+    // thumbnail is that large) and as a picture (its 32-bit copy for scaling alone reaches
+    // the decode limit). The peak resident size shows what was allocated.
+    void hostileDeclaredSizes()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("declared"));
+        save(twoColours(QSize(160, 120), Qt::red, Qt::red), folder + "sea.jpg", "JPEG");
+        const QByteArray hostile = rle8Declaring(8192, 8192);
+        QVERIFY(hostile.size() < 1200);
+        for (const QString &name : {QStringLiteral("sea.TMN"), QStringLiteral("huge.bmp")}) {
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(hostile) == hostile.size());
+        }
+        const long before = peakKilobytes();
+
+        QVERIFY(ReadThumbnailCache(sources::ThumbnailCacheFile::ForPicture(folder + "sea.jpg")).isNull());
+        LoadThumbnail(folderRequest(folder, "sea.jpg", true));
+        QVERIFY(MakeThumbnail(folder + "huge.bmp").isNull());
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(folder + "huge.bmp"));
+        QCOMPARE(picture.Size(), QSize(8192, 8192));
+        FitResult fit;
+        fit.source = QRect(0, 0, 8192, 8192);
+        fit.destination = QSize(1280, 1024);
+        QVERIFY(DecodeWallpaperPicture(picture, fit).isNull());
+
+        const long grown = peakKilobytes() - before;
+        QVERIFY2(grown < 48 * 1024, qPrintable(QString("the peak grew by %1 kB").arg(grown)));
+    }
+
+    // Two-colour palette pictures keep their colours when fitted, larger or smaller, and in
+    // their thumbnails: they are fitted in true colour.
+    void onebitPicturesKeepTheirColours_data()
+    {
+        QTest::addColumn<QSize>("destination");
+        QTest::newRow("enlarged") << QSize(300, 200);
+        QTest::newRow("shrunk") << QSize(40, 30);
+        QTest::newRow("stretched") << QSize(90, 20);
+    }
+    void onebitPicturesKeepTheirColours()
+    {
+        QFETCH(QSize, destination);
+        const QString folder = testutils::freshFolder(QStringLiteral("onebit"));
+        const QString path = navyOrangeBmp(folder + "flag.bmp", QSize(128, 96));
+        QCOMPARE(int(uchar(fileBytes(path)[28])), 1);
+        WallpaperPicture picture;
+        QVERIFY(picture.Open(path));
+        FitResult fit;
+        fit.source = QRect(0, 0, 128, 96);
+        fit.destination = destination;
+        const QImage fitted = DecodeWallpaperPicture(picture, fit);
+        QCOMPARE(fitted.size(), destination);
+        const int y = destination.height() / 2;
+        QVERIFY2(near(fitted.pixel(destination.width() / 4, y), QColor(0, 0, 128)),
+                 qPrintable(QColor(fitted.pixel(destination.width() / 4, y)).name()));
+        QVERIFY2(near(fitted.pixel(destination.width() * 3 / 4, y), QColor(255, 165, 0)),
+                 qPrintable(QColor(fitted.pixel(destination.width() * 3 / 4, y)).name()));
+
+        const QImage thumb = MakeThumbnail(path);
+        QVERIFY(near(thumb.pixel(20, 30), QColor(0, 0, 128)));
+        QVERIFY(near(thumb.pixel(60, 30), QColor(255, 165, 0)));
+    }
 
     void cachePath_data()
     {
@@ -198,6 +315,22 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase), expected);
     }
 
+    // A picture replaced by a newer one gets a new thumbnail: its old cache file is made again.
+    void cacheOlderThanItsPicture()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("older"));
+        save(twoColours(QSize(80, 60), Qt::blue, Qt::blue), folder + "sea.TMN", "BMP");
+        save(twoColours(QSize(160, 120), Qt::red, Qt::red), folder + "sea.jpg", "JPEG");
+        QFile cacheFile(folder + "sea.TMN");
+        QVERIFY(cacheFile.open(QIODevice::ReadWrite));
+        QVERIFY(cacheFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                      QFileDevice::FileModificationTime));
+        cacheFile.close();
+        const QImage thumb = LoadThumbnail(folderRequest(folder, "sea.jpg", true));
+        QVERIFY(near(thumb.pixel(40, 30), Qt::red));
+        QVERIFY(near(QImage(folder + "sea.TMN", "BMP").pixel(40, 30), Qt::red));
+    }
+
     // Others who share the picture folder read its thumbnails too: a cache file made for them
     // blank would be the one file they cannot open. The umask still decides.
     void cacheFileReadableByOthers()
@@ -256,6 +389,69 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(folder + "absent.TMN"));
         QCOMPARE(testutils::filesBelow(request.workFolder),
                  QStringList{});
+    }
+
+    // Member names are whatever a downloaded archive says: a cache file of a member lies in
+    // the set's folder under the member's base name, and nothing outside it is written or
+    // deleted, whether the path climbs with "/" or with a level-2 folder of "\".
+    void hostileMemberPaths()
+    {
+        QVERIFY2(sources::ArchiveLibrary::Instance().IsReady(), "libunlha32 next to the test");
+        const QString root = testutils::freshFolder(QStringLiteral("hostile"));
+        const QString folder = root + "a/b/set/";
+        const QString outside = root + "outside/";
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(outside));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        twoColours(QSize(64, 48), Qt::red, Qt::blue).save(&buffer, "JPEG");
+        QFile archive(folder + "Evil.lzh");
+        QVERIFY(archive.open(QIODevice::WriteOnly));
+        archive.write(lhawriter::Archive({lhawriter::Entry("../../../outside/trav.jpg", {}, jpeg, 0),
+                                          lhawriter::Entry("deep.jpg", "..\\..\\..\\outside\\", jpeg, 2),
+                                          lhawriter::Entry("sub/x.jpg", {}, jpeg, 1)}));
+        archive.close();
+
+        SharedState state;
+        state.SetFolder = folder;
+        state.SetPatterns = "*.jpg";
+        state.SetIsArchive = true;
+        state.SetArchiveName = "Evil.lzh";
+        SilentMessages messages;
+        BuildPictureList(state, 0, messages);
+        QStringList members;
+        for (const PictureEntry &entry : state.PictureList)
+            members << entry.name;
+        QCOMPARE(members.size(), 3);
+
+        for (const QString &name : members) {
+            ThumbnailRequest request = folderRequest(folder, name, true);
+            request.isArchive = true;
+            request.archiveName = "Evil.lzh";
+            LoadThumbnail(request);
+        }
+        QCOMPARE(testutils::filesBelow(outside), QStringList());
+        QStringList made = testutils::filesBelow(root + "a/");
+        made.sort();
+        QCOMPARE(made, (QStringList{"b/set/Evil.lzh", "b/set/deep.TMN", "b/set/trav.TMN",
+                                    "b/set/x.TMN"}));
+
+        // With the cache off, a user's own file that happens to carry a member's name stays.
+        QFile user(outside + "trav.TMN");
+        QVERIFY(user.open(QIODevice::WriteOnly) && user.write("mine") == 4);
+        user.close();
+        QFile userDeep(outside + "deep.TMN");
+        QVERIFY(userDeep.open(QIODevice::WriteOnly) && userDeep.write("mine") == 4);
+        userDeep.close();
+        for (const QString &name : members) {
+            ThumbnailRequest request = folderRequest(folder, name, false);
+            request.isArchive = true;
+            request.archiveName = "Evil.lzh";
+            LoadThumbnail(request);
+        }
+        QCOMPARE(fileBytes(outside + "trav.TMN"), QByteArray("mine"));
+        QCOMPARE(fileBytes(outside + "deep.TMN"), QByteArray("mine"));
+        QCOMPARE(testutils::filesBelow(root + "a/"), QStringList{"b/set/Evil.lzh"});
     }
 
     // Jobs are taken first to last; dropping the queue stops after the pictures in hand.

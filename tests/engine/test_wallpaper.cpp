@@ -338,6 +338,86 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), FileNamePart(RecordedWallpaper()));
     }
 
+    // The profile names the new conversion file only once it is in place: when it cannot
+    // take its name (here a folder holds it), the profile still names the earlier file,
+    // which is still there.
+    void profileNamesOnlyACompleteFile()
+    {
+        SetEarlierWallpaper();
+        const QString earlier = m_state.WorkFolder + QStringLiteral("earlier.~$~");
+        const QByteArray earlierBytes = FileBytes(earlier);
+        QVERIFY(QDir().mkpath(m_state.WorkFolder + QStringLiteral("sea.~$~/in the way")));
+        const QString path = m_pics + QStringLiteral("sea.jpg");
+        QVERIFY(WriteFile(path, PictureBytes(QStringLiteral("jpg"), QSize(300, 200))));
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
+
+        QCOMPARE(RecordedWallpaper(), earlier);
+        QCOMPARE(FileBytes(earlier), earlierBytes);
+        QCOMPARE(listener.shown, 0);
+        QCOMPARE(listener.timer, 1);
+        // No temporary file stays either.
+        QCOMPARE(FilesIn(m_state.WorkFolder), (QStringList{QStringLiteral("earlier.~$~"), QStringLiteral("sea.~$~")}));
+    }
+
+    // At start the desktop is given what the profile names: a run killed after recording a
+    // change and before showing it leaves the two agreeing again. A name of no file is not
+    // handed on.
+    void startShowsTheRecordedWallpaper()
+    {
+        SetEarlierWallpaper();
+        QStringList files;
+        Listener listener;
+        {
+            WallpaperEngine engine(m_state, listener,
+                                   std::make_unique<platform::DesktopService>(
+                                       platform::DesktopKind::Lxqt, std::make_unique<FileDesktopRunner>(files)));
+            engine.ShowRecordedWallpaper();
+            QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
+            QCOMPARE(files.size(), 1);
+            QCOMPARE(FileBytes(files[0]), FileBytes(m_state.WorkFolder + QStringLiteral("earlier.~$~")));
+            QVERIFY(platform::RecordWallpaper(m_state.WorkFolder + QStringLiteral("gone.~$~")));
+            engine.ShowRecordedWallpaper();
+            QVERIFY(platform::RecordWallpaper(QStringLiteral(" ")));
+            engine.ShowRecordedWallpaper();
+            QVERIFY2(engine.WaitForDesktop(20000), "the desktop apply did not end");
+        }
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(listener.shown, 0);
+    }
+
+    // A two-colour palette BMP fitted to the screen is written in true colour with its own
+    // colours, not as a 1-bit file of black and white.
+    void onebitBmpFittedKeepsItsColours()
+    {
+        SetEarlierWallpaper();
+        SaveSettingFlag(SectionSettings, QStringLiteral("FitToScreen"), true);
+        SaveSettingText(SectionSettings, QStringLiteral("FitMode"), QStringLiteral("0"));
+        // Larger than the screen: shrunk while it is decoded.
+        QImage mono(QSize(2560, 1280), QImage::Format_Mono);
+        mono.setColorTable({qRgb(0, 0, 128), qRgb(255, 165, 0)});
+        for (int y = 0; y < mono.height(); ++y)
+            for (int x = 0; x < mono.width(); ++x)
+                mono.setPixel(x, y, x < mono.width() / 2 ? 0 : 1);
+        const QString path = m_pics + QStringLiteral("flag.bmp");
+        QVERIFY(mono.save(path, "BMP"));
+        QCOMPARE(int(uchar(FileBytes(path)[28])), 1);
+
+        Listener listener;
+        WallpaperEngine(m_state, listener).ApplyWallpaper(path, FitOptionsSetting());
+
+        const QString conversion = m_state.WorkFolder + QStringLiteral("flag.~$~");
+        QCOMPARE(RecordedWallpaper(), conversion);
+        const QByteArray bytes = FileBytes(conversion);
+        QVERIFY(bytes.startsWith("BM"));
+        QCOMPARE(int(uchar(bytes[28])), 24);
+        const QImage saved(conversion, "BMP");
+        QCOMPARE(saved.size(), QSize(1280, 640));
+        QCOMPARE(QColor(saved.pixel(320, 320)), QColor(0, 0, 128));
+        QCOMPARE(QColor(saved.pixel(960, 320)), QColor(255, 165, 0));
+    }
+
     // A JPEG written strip by strip while it is decoded gives the very file of the picture
     // decoded whole and then fitted and written, and that picture is the one Qt's decoder
     // and one smooth scaling make, within what decoding at a smaller scale changes.

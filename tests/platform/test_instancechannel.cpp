@@ -3,15 +3,22 @@
 #include <cstring>
 #include <future>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "platform/instancechannel.h"
@@ -47,6 +54,34 @@ void leaveDeadSocket(const QString &path)
     QVERIFY(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
     ::close(fd);
     QVERIFY(QFile::exists(path));
+}
+
+// A child process that opens `count` connections to `path` and holds them, saying nothing,
+// until it is killed: a flood from another program, whose descriptors are its own.
+pid_t floodFromAnotherProcess(const QString &path, int count)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    rlimit limit{rlim_t(count + 64), rlim_t(count + 64)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+    for (int i = 0; i < count; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        // A full backlog answers EAGAIN: try again while the server takes connections off it.
+        for (int tries = 0; tries < 400; ++tries) {
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                || errno != EAGAIN)
+                break;
+            usleep(5000);
+        }
+    }
+    for (;;)
+        pause();
 }
 
 } // namespace
@@ -178,6 +213,92 @@ private Q_SLOTS:
         QCOMPARE(calls, 0);
         QCOMPARE(sendWhileServing(path, QStringLiteral("quit")), SendResult::Done);
         QCOMPARE(calls, 1);
+    }
+
+    // A folder at the socket's name: an empty one is removed, a full one is left alone and
+    // the socket takes another name, which later starts find the same way.
+    void folderAtTheSocketPath()
+    {
+        const QString usual = QFileInfo(platform::InstanceSocketPath()).absolutePath()
+                              + QStringLiteral("/Vorelt.socket");
+        QFile::remove(usual);
+        QVERIFY(QDir().mkdir(usual));
+        QCOMPARE(platform::InstanceSocketPath(), usual);
+        {
+            platform::InstanceServer server([](InstanceRequest) { return InstanceReply::Done; });
+            QVERIFY(server.listen(platform::InstanceSocketPath()));
+            QCOMPARE(sendWhileServing(usual, QStringLiteral("show")), SendResult::Done);
+        }
+        QFile::remove(usual);
+        QVERIFY(QDir().mkpath(usual + QStringLiteral("/user's")));
+        const QString other = platform::InstanceSocketPath();
+        QVERIFY(other != usual);
+        QCOMPARE(QFileInfo(other).absolutePath(), QFileInfo(usual).absolutePath());
+        {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a folder is at"));
+            platform::InstanceServer server([](InstanceRequest) { return InstanceReply::Done; });
+            QVERIFY(server.listen(platform::InstanceSocketPath()));
+            QCOMPARE(server.fullServerName(), other);
+            QCOMPARE(sendWhileServing(platform::InstanceSocketPath(), QStringLiteral("show")),
+                     SendResult::Done);
+        }
+        QVERIFY(QFileInfo(usual + QStringLiteral("/user's")).isDir());
+        QVERIFY(QDir(usual).removeRecursively());
+        QCOMPARE(platform::InstanceSocketPath(), usual);
+    }
+
+    // Hundreds of silent connections from another program, at a descriptor limit far below
+    // them: the server keeps only a few, keeps listening, and a real request is answered
+    // while the flood still holds its connections.
+    void floodOfIdleConnections()
+    {
+        const QString path = platform::InstanceSocketPath();
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = 96;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+        int calls = 0;
+        pid_t flood = -1;
+        // The flood and the limit end on every way out of this test.
+        struct Restore
+        {
+            pid_t &child;
+            rlimit limit;
+            ~Restore()
+            {
+                if (child > 0) {
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, nullptr, 0);
+                }
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
+        } restore{flood, saved};
+        {
+            platform::InstanceServer server([&](InstanceRequest) {
+                ++calls;
+                return InstanceReply::Done;
+            });
+            QVERIFY(server.listen(path));
+            flood = floodFromAnotherProcess(path, 300);
+            QVERIFY(flood > 0);
+            // Serve the flood for a while: it connects 300 times.
+            QTest::qWait(2500);
+            QVERIFY2(QFileInfo::exists(path), "the socket is gone");
+            QCOMPARE(sendWhileServing(path, QStringLiteral("next")), SendResult::Done);
+            QCOMPARE(calls, 1);
+        }
+    }
+
+    // A socket file deleted under the running server is made again.
+    void vanishedSocketIsMadeAgain()
+    {
+        const QString path = platform::InstanceSocketPath();
+        platform::InstanceServer server([](InstanceRequest) { return InstanceReply::Done; });
+        QVERIFY(server.listen(path));
+        QVERIFY(QFile::remove(path));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(path), "the socket was not made again", 10000);
+        QCOMPARE(sendWhileServing(path, QStringLiteral("show")), SendResult::Done);
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTest>
 
@@ -284,6 +285,31 @@ private Q_SLOTS:
         QVERIFY(isOpen(kept));
         QVERIFY(!isOpen(fds[1]));
         ::close(kept);
+    }
+
+    // Without a session runtime folder the lock and the socket go to a folder of this user's
+    // alone, never to the shared temporary folder; one that others may write in is refused.
+    void runtimeFileWithoutRuntimeFolder()
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString lock = platform::RuntimeFile(QStringLiteral(".lock"));
+        const QString folder = QFileInfo(lock).absolutePath();
+        struct stat info{};
+        const int statResult = ::lstat(QFile::encodeName(folder).constData(), &info);
+        ::chmod(QFile::encodeName(folder).constData(), 0770);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a folder of this user's alone"));
+        const QString refused = platform::RuntimeFile(QStringLiteral(".lock"));
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QVERIFY2(QFileInfo(lock).absolutePath() != QDir::tempPath(), qPrintable(lock));
+        QVERIFY2(lock.startsWith(qEnvironmentVariable("XDG_CACHE_HOME") + QLatin1Char('/')), qPrintable(lock));
+        QCOMPARE(QFileInfo(lock).fileName(), platform::ApplicationName() + QStringLiteral(".lock"));
+        QCOMPARE(statResult, 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, getuid());
+        QCOMPARE(info.st_mode & 0777, mode_t(0700));
+        QCOMPARE(refused, QString());
     }
 
     // The lock, the socket and the helper's id all live in the session's runtime folder.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "sources/thumbnailcache.h"
@@ -109,17 +110,30 @@ private Q_SLOTS:
         QTest::newRow("capitals") << "/p/" << "SEA.BMP" << false << "/p/SEA.TMN";
         QTest::newRow("Japanese") << "/写真/" << "海.jpg" << false << "/写真/海.TMN";
         QTest::newRow("member") << "/p/" << "sea.jpg" << true << "/p/sea.TMN";
-        // A member's folder inside the archive is kept in its cache file's name.
-        QTest::newRow("member in a folder") << "/p/" << "sub/sea.jpg" << true << "/p/sub/sea.TMN";
+        // A member's folders come from whoever made the archive: only its base name counts,
+        // and a name that leaves no file of the folder gives none (refused, logged).
+        QTest::newRow("member in a folder") << "/p/" << "sub/sea.jpg" << true << "/p/sea.TMN";
+        QTest::newRow("member climbing") << "/p/" << "../../../out/trav.jpg" << true << "/p/trav.TMN";
+        QTest::newRow("member climbing, backslash") << "/p/" << "..\\..\\out\\t.jpg" << true << "/p/t.TMN";
+        QTest::newRow("member absolute") << "/p/" << "/etc/cron.d/x.jpg" << true << "/p/x.TMN";
+        QTest::newRow("member without extension") << "/p.d/" << "sea" << true << "/p.d/sea.TMN";
+        QTest::newRow("member dot-dot") << "/p/" << "a/.." << true << "";
+        QTest::newRow("member dot") << "/p/" << "." << true << "";
+        QTest::newRow("member folder only") << "/p/" << "sub\\" << true << "";
+        QTest::newRow("member empty") << "/p/" << "" << true << "";
     }
     void cacheFileNames()
     {
         QFETCH(QString, folder);
         QFETCH(QString, name);
         QFETCH(bool, member);
-        const auto cache = member ? sources::ThumbnailCacheFile::ForMember(folder, name)
+        QFETCH(QString, cache);
+        if (cache.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^no cache file for the archive member"));
+        const auto made = member ? sources::ThumbnailCacheFile::ForMember(folder, name)
                                   : sources::ThumbnailCacheFile::ForPicture(folder + name);
-        QTEST(cache.Path(), "cache");
+        QCOMPARE(made.Path(), cache);
+        QCOMPARE(made.Refused(), cache.isEmpty());
     }
 
     void isCacheFileName_data()
