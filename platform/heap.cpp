@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/heap.h"
 
+// Defines __GLIBC__ where glibc is the C library.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
