@@ -3,6 +3,8 @@
 // start to icon in the tray, right click to menu on screen, and resident memory after the
 // menu was opened once. Needs an X server with a tray host (bench/ui-bench.sh gives one)
 // and a sandbox profile, since it writes the settings store.
+// ui-soak: the program in the tray changing the wallpaper again and again (Vorelt --next),
+// its resident memory at the start and every 50 changes (bench/soak.sh).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -173,11 +175,11 @@ void MakeSet(const QString &folder, int count)
     }
 }
 
-void StoreSet(const QString &folder, bool startupChange)
+void StoreSet(const QString &folder, bool startupChange, const QString &pattern = QStringLiteral("*.bmp"))
 {
     SaveSettingText(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
     SaveSettingText(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("bench"));
-    SaveSettingText(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("/*.bmp"));
+    SaveSettingText(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("/") + pattern);
     SaveSettingText(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("0"));
     SaveSettingText(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
     SaveSettingText(SectionSettings, QStringLiteral("Order"), QStringLiteral("0"));
@@ -252,5 +254,60 @@ int UiTray(const QStringList &args)
 }
 
 BenchRegistration registration("ui-tray", UiTray);
+
+// Photographs of 1920 x 1080 with some grain, different enough that each change decodes anew.
+void MakePhotoSet(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grain = int((unsigned(x * 7919 + y * 104729 + i * 31) * 2654435761u) >> 28);
+                line[x] = qRgb((x / 8 + i * 40) & 255, (y / 5 + grain) & 255, ((x + y) / 12 + i * 90) & 255);
+            }
+        }
+        image.save(folder + QStringLiteral("/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "JPEG", 85);
+    }
+}
+
+int UiSoak(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: vorelt-bench ui-soak VORELT [CHANGES]\n");
+        return 2;
+    }
+    const QString vorelt = args[0];
+    const int changes = args.size() > 1 ? args[1].toInt() : 300;
+    const QString set = platform::WindowsDir() + QStringLiteral("soak");
+    MakePhotoSet(set, 12);
+    StoreSet(set, false, QStringLiteral("*.jpg"));
+    Tray tray(vorelt);
+    if (tray.Start() < 0) {
+        std::fprintf(stderr, "ui-soak: no icon in the tray\n");
+        return 1;
+    }
+    QThread::msleep(1000);
+    const qint64 idle = tray.Rss();
+    Print("rss_idle_mib", idle / 1024.0);
+    qint64 last = idle;
+    for (int change = 1; change <= changes; ++change) {
+        Run(vorelt, {QStringLiteral("--next")});
+        // The running program answers before the change is done; a change of a 1920 x 1080
+        // JPEG takes some 30 ms.
+        QThread::msleep(150);
+        if (change % 50 == 0) {
+            QThread::msleep(500);
+            last = tray.Rss();
+            std::printf("rss_after_%d_mib=%.1f\n", change, last / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    Print("rss_growth_mib", (last - idle) / 1024.0);
+    return 0;
+}
+
+BenchRegistration soakRegistration("ui-soak", UiSoak);
 
 } // namespace
