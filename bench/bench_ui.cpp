@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <unistd.h>
+
 #include "benchcommand.h"
 #include "core/settings.h"
 #include "platform/paths.h"
@@ -109,6 +111,20 @@ qint64 RssKiB(qint64 pid)
     return -1;
 }
 
+// Processor seconds the process has used (user and system).
+double CpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 double Median(std::vector<qint64> values)
 {
     if (values.empty())
@@ -148,6 +164,7 @@ public:
         return shown;
     }
     qint64 Rss() const { return RssKiB(m_process.processId()); }
+    double Cpu() const { return CpuSeconds(m_process.processId()); }
     void Stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -305,6 +322,8 @@ int UiSoak(const QStringList &args)
         }
     }
     Print("rss_growth_mib", (last - idle) / 1024.0);
+    // About 0.03 s a change: far less means the changes did not happen.
+    std::printf("cpu_s=%.2f\n", tray.Cpu());
     return 0;
 }
 
