@@ -95,6 +95,11 @@ int BrowserOpen(const QStringList &args)
                                 ? double(allKb - firstKb) / (allLoaded - firstLoaded)
                                 : 0.0;
     std::printf("kb_per_thumbnail=%.1f\n", perThumb);
+    qint64 packedBytes = 0;
+    for (const ThumbnailEntry &entry : window->Entries())
+        packedBytes += entry.packed.size();
+    std::printf("packed_kb_per_thumbnail=%.1f\nimages_held=%d\n",
+                allLoaded ? packedBytes / 1024.0 / allLoaded : 0.0, window->DecodedCount());
 
     // Back up over ten pages of seen thumbnails, page by page.
     QElapsedTimer back;

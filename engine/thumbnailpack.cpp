@@ -56,6 +56,8 @@ QByteArray PackThumbnail(const QImage &thumbnail)
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, PackQuality, TRUE);
+    // Tables made for this picture: a tenth smaller, and a second pass over 80 x 60 costs nothing.
+    info.optimize_coding = TRUE;
     for (int c = 0; c < info.num_components; ++c) {
         info.comp_info[c].h_samp_factor = 1;
         info.comp_info[c].v_samp_factor = 1;
