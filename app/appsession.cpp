@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "platform/desktop.h"
+#include "platform/heap.h"
 #include "platform/paths.h"
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
@@ -395,6 +396,9 @@ void AppSession::BeginChange()
 void AppSession::EndChange()
 {
     m_changeRunning = false;
+    // The decode's buffers are freed by now: their pages go back instead of staying with
+    // the program until the next change.
+    platform::ReturnFreedMemory();
     Q_EMIT changeEnded();
 }
 

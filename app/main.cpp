@@ -9,6 +9,7 @@
 #include "app/commandline.h"
 #include "app/programname.h"
 #include "engine/wallpaperdecode.h"
+#include "platform/heap.h"
 #include "platform/instancechannel.h"
 #include "platform/singleinstance.h"
 #include "ui/main/frmmain.h"
@@ -56,6 +57,9 @@ int Report(SendResult result)
 
 int main(int argc, char *argv[])
 {
+    // First of all, before Qt or anything else starts a thread: with glibc's arena per thread
+    // (M_ARENA_MAX unset) a resident program grows with every worker it ever had.
+    platform::LimitHeapArenas();
     // Named before the application object exists: the lock, the socket and the settings
     // are all addressed by this name.
     if (argc > 0 && argv[0])

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // browser-open FOLDER [--cache]: opens the thumbnail browser on the pictures of FOLDER in the
 // whole screen, times the list and the first screen of thumbnails, then scrolls through every
-// page and gives the memory per thumbnail loaded.
+// page and gives the memory per thumbnail loaded, the time to scroll back over the last pages
+// (seen thumbnails shown again), and the memory once the browser is closed.
 #include <cstdio>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 
 #include "benchcommand.h"
 #include "core/messages.h"
+#include "platform/heap.h"
 #include "platform/paths.h"
 #include "ui/browser/browserhost.h"
 #include "ui/browser/frmthumbnail.h"
@@ -42,11 +44,12 @@ void WaitFor(Condition done)
     }
 }
 
+// Thumbnails made so far, shown or kept packed.
 int Loaded(const frmThumbnail &window)
 {
     int count = 0;
     for (const ThumbnailEntry &entry : window.Entries())
-        count += entry.image.isNull() ? 0 : 1;
+        count += entry.image.isNull() && entry.packed.isEmpty() ? 0 : 1;
     return count;
 }
 
@@ -92,7 +95,29 @@ int BrowserOpen(const QStringList &args)
                                 ? double(allKb - firstKb) / (allLoaded - firstLoaded)
                                 : 0.0;
     std::printf("kb_per_thumbnail=%.1f\n", perThumb);
+    qint64 packedBytes = 0;
+    for (const ThumbnailEntry &entry : window->Entries())
+        packedBytes += entry.packed.size();
+    std::printf("packed_kb_per_thumbnail=%.1f\nimages_held=%d\n",
+                allLoaded ? packedBytes / 1024.0 / allLoaded : 0.0, window->DecodedCount());
+
+    // Back up over ten pages of seen thumbnails, page by page.
+    QElapsedTimer back;
+    back.start();
+    int pagesBack = 0;
+    for (; pagesBack < 10 && window->VScroll1->value() > 0; ++pagesBack) {
+        window->VScroll1->setValue(window->VScroll1->value() - window->VScroll1->pageStep());
+        WaitFor([&] { return !host.state.ThumbnailsLoading; });
+    }
+    std::printf("scroll_back_pages=%d\nscroll_back_ms_per_page=%.2f\n", pagesBack,
+                pagesBack ? back.nsecsElapsed() / 1e6 / pagesBack : 0.0);
+
+    // Closed as the main window closes it, then what it does once the browser is gone.
+    window->close();
     delete window;
+    QCoreApplication::processEvents();
+    platform::ReturnFreedMemory();
+    std::printf("rss_after_close_kb=%ld\n", ProcStatusKb("VmRSS"));
     return 0;
 }
 

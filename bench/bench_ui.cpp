@@ -3,6 +3,8 @@
 // start to icon in the tray, right click to menu on screen, and resident memory after the
 // menu was opened once. Needs an X server with a tray host (bench/ui-bench.sh gives one)
 // and a sandbox profile, since it writes the settings store.
+// ui-soak: the program in the tray changing the wallpaper again and again (Vorelt --next),
+// its resident memory at the start and every 50 changes (bench/soak.sh).
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -14,6 +16,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QThread>
+
+#include <unistd.h>
 
 #include "benchcommand.h"
 #include "core/settings.h"
@@ -107,6 +111,20 @@ qint64 RssKiB(qint64 pid)
     return -1;
 }
 
+// Processor seconds the process has used (user and system).
+double CpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
 double Median(std::vector<qint64> values)
 {
     if (values.empty())
@@ -146,6 +164,7 @@ public:
         return shown;
     }
     qint64 Rss() const { return RssKiB(m_process.processId()); }
+    double Cpu() const { return CpuSeconds(m_process.processId()); }
     void Stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -173,11 +192,11 @@ void MakeSet(const QString &folder, int count)
     }
 }
 
-void StoreSet(const QString &folder, bool startupChange)
+void StoreSet(const QString &folder, bool startupChange, const QString &pattern = QStringLiteral("*.bmp"))
 {
     SaveSettingText(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
     SaveSettingText(SectionFileSets, QStringLiteral("SetName1"), QStringLiteral("bench"));
-    SaveSettingText(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("/*.bmp"));
+    SaveSettingText(SectionFileSets, QStringLiteral("SetSpec1"), folder + QStringLiteral("/") + pattern);
     SaveSettingText(SectionFileSets, QStringLiteral("DefaultOrder1"), QStringLiteral("0"));
     SaveSettingText(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
     SaveSettingText(SectionSettings, QStringLiteral("Order"), QStringLiteral("0"));
@@ -252,5 +271,62 @@ int UiTray(const QStringList &args)
 }
 
 BenchRegistration registration("ui-tray", UiTray);
+
+// Photographs of 1920 x 1080 with some grain, different enough that each change decodes anew.
+void MakePhotoSet(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    for (int i = 0; i < count; ++i) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grain = int((unsigned(x * 7919 + y * 104729 + i * 31) * 2654435761u) >> 28);
+                line[x] = qRgb((x / 8 + i * 40) & 255, (y / 5 + grain) & 255, ((x + y) / 12 + i * 90) & 255);
+            }
+        }
+        image.save(folder + QStringLiteral("/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')), "JPEG", 85);
+    }
+}
+
+int UiSoak(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: vorelt-bench ui-soak VORELT [CHANGES]\n");
+        return 2;
+    }
+    const QString vorelt = args[0];
+    const int changes = args.size() > 1 ? args[1].toInt() : 300;
+    const QString set = platform::WindowsDir() + QStringLiteral("soak");
+    MakePhotoSet(set, 12);
+    StoreSet(set, false, QStringLiteral("*.jpg"));
+    Tray tray(vorelt);
+    if (tray.Start() < 0) {
+        std::fprintf(stderr, "ui-soak: no icon in the tray\n");
+        return 1;
+    }
+    QThread::msleep(1000);
+    const qint64 idle = tray.Rss();
+    Print("rss_idle_mib", idle / 1024.0);
+    qint64 last = idle;
+    for (int change = 1; change <= changes; ++change) {
+        Run(vorelt, {QStringLiteral("--next")});
+        // The running program answers before the change is done; a change of a 1920 x 1080
+        // JPEG takes some 30 ms.
+        QThread::msleep(150);
+        if (change % 50 == 0) {
+            QThread::msleep(500);
+            last = tray.Rss();
+            std::printf("rss_after_%d_mib=%.1f\n", change, last / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    Print("rss_growth_mib", (last - idle) / 1024.0);
+    // About 0.03 s a change: far less means the changes did not happen.
+    std::printf("cpu_s=%.2f\n", tray.Cpu());
+    return 0;
+}
+
+BenchRegistration soakRegistration("ui-soak", UiSoak);
 
 } // namespace

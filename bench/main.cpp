@@ -8,6 +8,7 @@
 
 #include "benchcommand.h"
 #include "engine/wallpaperdecode.h"
+#include "platform/heap.h"
 
 std::map<std::string, BenchEntry> &BenchCommands()
 {
@@ -32,6 +33,8 @@ long ProcStatusKb(const char *name)
 
 int main(int argc, char *argv[])
 {
+    // As the program does.
+    platform::LimitHeapArenas();
     const auto &commands = BenchCommands();
     const auto it = argc < 2 ? commands.end() : commands.find(argv[1]);
     const bool gui = it == commands.end() || it->second.needsGui;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Making and caching the browser's thumbnails: what ends up on disk for each case of the
 // cache rules, what the thumbnail shows, archives, and the worker queue.
+#include <algorithm>
+#include <cstdlib>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -12,6 +15,8 @@
 #include <QTest>
 
 #include "engine/thumbnailloader.h"
+#include "engine/thumbnailpack.h"
+#include "engine/thumbnailsize.h"
 #include "engine/thumbnails.h"
 #include "engine/wallpaperdecode.h"
 #include "picturecompare.h"
@@ -191,6 +196,35 @@ private Q_SLOTS:
         QTest::newRow("two dots") << "/p/a.b.gif" << "/p/a.b.TMN";
         QTest::newRow("long extension") << "/p/x.jpeg" << "/p/x.TMN";
     }
+    // A photograph-like thumbnail packs to a fraction of its pixels and comes back the same
+    // size and within a few levels everywhere; bytes that are no packed thumbnail give null.
+    void packedThumbnailRoundTrip()
+    {
+        QImage thumbnail(ThumbnailWidth, ThumbnailHeight, QImage::Format_RGB32);
+        for (int y = 0; y < thumbnail.height(); ++y)
+            for (int x = 0; x < thumbnail.width(); ++x) {
+                const int grain = int((unsigned(x * 7919 + y * 104729) * 2654435761u) >> 29);
+                thumbnail.setPixel(x, y, qRgb(x * 3 + grain, y * 4 + grain, 255 - x - y));
+            }
+        const QByteArray packed = PackThumbnail(thumbnail);
+        QVERIFY(!packed.isEmpty());
+        QVERIFY2(packed.size() < ThumbnailWidth * ThumbnailHeight, qPrintable(QString::number(packed.size())));
+        const QImage back = UnpackThumbnail(packed);
+        QCOMPARE(back.size(), thumbnail.size());
+        int worst = 0;
+        for (int y = 0; y < back.height(); ++y)
+            for (int x = 0; x < back.width(); ++x) {
+                const QRgb a = thumbnail.pixel(x, y), b = back.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 12, qPrintable(QString::number(worst)));
+
+        QVERIFY(PackThumbnail(QImage()).isEmpty());
+        QVERIFY(UnpackThumbnail(QByteArray()).isNull());
+        QVERIFY(UnpackThumbnail(QByteArray("not a thumbnail at all")).isNull());
+    }
+
     void cachePath()
     {
         QFETCH(QString, picture);

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The thumbnail browser on Qt's offscreen platform: keys, mouse, titles, placements.
+#include <atomic>
+#include <cstdlib>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -341,6 +344,57 @@ private Q_SLOTS:
         gate->Open();
         QVERIFY(waitForPass(host));
         QCOMPARE(host.timerOnDuringPass, 0);
+        delete window;
+    }
+
+    // Thumbnails far from the view are kept packed, not as images: after 300 seen at most the
+    // screen in view and two either way are images. Scrolling back shows them again without
+    // a single new make, and as they looked.
+    void farThumbnailsKeptPacked()
+    {
+        auto makes = std::make_shared<std::atomic<int>>(0);
+        const auto colourOf = [](const QString &name) {
+            return QColor::fromHsv(name.mid(1, 4).toInt() * 37 % 360, 220, 230);
+        };
+        ThumbnailLoader::MakeFunction make = [makes, colourOf](const ThumbnailRequest &request) {
+            ++*makes;
+            QImage thumbnail(ThumbnailWidth, ThumbnailHeight, QImage::Format_RGB32);
+            thumbnail.fill(colourOf(request.name));
+            return thumbnail;
+        };
+        FakeHost host;
+        host.useFolder(m_many, "*.bmp");
+        QPointer<frmThumbnail> window = openBrowser(host, 2, true, make);
+        makeThreeByTwo(*window);
+        QVERIFY(waitForPass(host));
+        const int page = window->VScroll1->pageStep();
+        const int screen = 6;
+        while (window->VScroll1->value() < 300) {
+            window->VScroll1->setValue(window->VScroll1->value() + page);
+            QVERIFY(waitForPass(host));
+            QVERIFY2(loadedCount(*window) <= 5 * screen,
+                     qPrintable(QStringLiteral("%1 images at %2")
+                                    .arg(loadedCount(*window))
+                                    .arg(window->VScroll1->value())));
+        }
+        const int made = makes->load();
+        QVERIFY2(made >= 300, qPrintable(QString::number(made)));
+
+        window->VScroll1->setValue(0);
+        QVERIFY(waitForPass(host));
+        QCOMPARE(makes->load(), made);
+        QVERIFY(loadedCount(*window) <= 5 * screen);
+        const QImage shown = window->grid->grab().toImage();
+        for (int i = 0; i < screen; ++i) {
+            const QColor expected = colourOf(window->Entries()[std::size_t(i)].caption);
+            const QColor seen = shown.pixelColor(thumbnailCentre(*window, i));
+            QVERIFY2(std::abs(seen.red() - expected.red()) <= 3
+                         && std::abs(seen.green() - expected.green()) <= 3
+                         && std::abs(seen.blue() - expected.blue()) <= 3,
+                     qPrintable(QStringLiteral("thumbnail %1: %2 instead of %3")
+                                    .arg(i)
+                                    .arg(seen.name(), expected.name())));
+        }
         delete window;
     }
 

@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/thumbnailloader.h"
+#include "engine/thumbnailpack.h"
 #include "platform/twips.h"
 #include "ui/forms/form.h"
 #include "sources/picturelist.h"
@@ -300,12 +301,23 @@ void frmThumbnail::StartLoading()
     lbInstruction->setText(LoadingText);
     lbInstruction->adjustSize();
     m_loader->SetCacheOn(ckSaveThumbnail->isChecked());
+    KeepDecodedNear(grid->First(), grid->End());
     // Everything in view not loaded yet, also what an interrupted pass still has queued: the
     // loader keeps those and leaves out the ones already on their way.
     std::vector<ThumbnailLoader::Job> jobs;
     for (int i = grid->First(); i < grid->End(); ++i) {
-        if (!m_entries[std::size_t(i)].image.isNull())
+        ThumbnailEntry &entry = m_entries[std::size_t(i)];
+        if (!entry.image.isNull())
             continue;
+        if (!entry.packed.isEmpty()) {
+            // Seen before: shown again without going back to the picture.
+            entry.image = UnpackThumbnail(entry.packed);
+            if (!entry.image.isNull()) {
+                m_decoded.push_back(i);
+                grid->UpdateThumbnail(i);
+                continue;
+            }
+        }
         ThumbnailLoader::Job job;
         job.index = i;
         job.request.folder = m_state.SetFolder;
@@ -320,11 +332,34 @@ void frmThumbnail::StartLoading()
     m_loader->Load(std::move(jobs));
 }
 
+void frmThumbnail::KeepDecodedNear(int first, int end)
+{
+    // A few screens either way: scrolling back and forth nearby shows them at once, while
+    // 20,000 pictures seen hold 3 kB each rather than 19.
+    const int margin = DecodedScreens * std::max(1, end - first);
+    m_decodedFirst = std::max(0, first - margin);
+    m_decodedEnd = end + margin;
+    std::erase_if(m_decoded, [this](int index) {
+        if (index >= m_decodedFirst && index < m_decodedEnd)
+            return false;
+        m_entries[std::size_t(index)].image = QImage();
+        return true;
+    });
+}
+
 void frmThumbnail::ThumbnailLoaded(int index, const QImage &thumbnail)
 {
     if (index < 0 || index >= ThumbnailCount() || thumbnail.isNull())
         return;
-    m_entries[std::size_t(index)].image = thumbnail;
+    ThumbnailEntry &entry = m_entries[std::size_t(index)];
+    entry.packed = PackThumbnail(thumbnail);
+    // Scrolled far past while it was made: kept packed only. Without its packed form it is
+    // kept as it is, or it would be made again.
+    if ((index >= m_decodedFirst && index < m_decodedEnd) || entry.packed.isEmpty()) {
+        if (entry.image.isNull())
+            m_decoded.push_back(index);
+        entry.image = thumbnail;
+    }
     grid->UpdateThumbnail(index);
 }
 

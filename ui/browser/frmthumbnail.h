@@ -59,6 +59,10 @@ public:
     bool Loading() const { return m_loading; }
     // True while the selection frame is drawn.
     bool SelectFrameShown() const { return m_frameShown; }
+    // Thumbnails held as images: those in view and this many screens of them before and
+    // after; the rest only packed.
+    static constexpr int DecodedScreens = 2;
+    int DecodedCount() const { return int(m_decoded.size()); }
 
     // Operations of the window.
     void AdjustWindowPos(int position);
@@ -98,6 +102,7 @@ private:
     void LoadList();
     bool HandleKey(int key);
     void StartLoading();
+    void KeepDecodedNear(int first, int end);
     void ThumbnailLoaded(int index, const QImage &thumbnail);
     void EndLoading();
     void PopupMenu(QPoint globalPosition);
@@ -111,6 +116,10 @@ private:
     SharedState &m_state;
     ThumbnailLoader *m_loader = nullptr;
     std::vector<ThumbnailEntry> m_entries;
+    // The entries whose image is set, and the range of indexes allowed one.
+    std::vector<int> m_decoded;
+    int m_decodedFirst = 0;
+    int m_decodedEnd = 0;
     GridGeometry m_geometry;
     int m_labelHeight = 0;
     int m_position = 0;

@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "engine/thumbnailpack.h"
 #include "engine/thumbnails.h"
 #include "platform/appinfo.h"
 #include "platform/desktop.h"
@@ -114,8 +115,12 @@ void frmThumbnail::ckSaveThumbnail_Click()
                 picture.isArchive = m_state.SetIsArchive;
                 const sources::ThumbnailCacheFile cache = ThumbnailCacheFileOf(picture);
                 // Failures are skipped: the next pass that loads the picture tries again.
-                if (!entry.image.isNull() && !cache.Exists())
-                    WriteThumbnailCache(entry.image, cache);
+                if (cache.Exists())
+                    continue;
+                const QImage image =
+                    entry.image.isNull() ? UnpackThumbnail(entry.packed) : entry.image;
+                if (!image.isNull())
+                    WriteThumbnailCache(image, cache);
             }
             lbInstruction->setText(QStringLiteral("* 画像を選んでください。（右クリックで表示変更）"));
             lbInstruction->adjustSize();

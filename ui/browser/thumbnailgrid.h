@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -16,7 +17,10 @@ struct ThumbnailEntry
 {
     QString caption;
     QString tag;
-    QImage image; // null: not loaded (or the picture cannot be shown)
+    QImage image; // null: not loaded, out of view (see packed) or the picture cannot be shown
+    // The thumbnail kept small (PackThumbnail) once it was loaded; the window unpacks it
+    // when it comes near the view again. Empty: never loaded.
+    QByteArray packed;
 };
 
 // The painted grid of the browser: every thumbnail in view with its name under it and the

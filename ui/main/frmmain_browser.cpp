@@ -3,6 +3,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "platform/heap.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/main/frmmain.h"
 
@@ -13,6 +14,11 @@ void frmMain::openThumbnailBrowser()
     if (!m_browser) {
         m_browser = new frmThumbnail(*this);
         m_browser->setWindowIcon(windowIcon());
+        // Once it is wholly gone, children included: its thumbnails' pages go back, so a
+        // browser seen once does not keep the program at its size.
+        connect(m_browser, &QObject::destroyed, this, [] {
+            QTimer::singleShot(0, [] { platform::ReturnFreedMemory(); });
+        });
     }
     m_browser->show();
     m_browser->raise();
