@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/monitors.h"
 #include "app/periodic.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -77,6 +78,8 @@ public:
     bool Panic();
     // A picture of the current set: SetFolder + name (for an archive set a member name).
     void SetWallpaper(const QString &path);
+    // The monitors changed: the pictures shown are fitted again to them (none chosen anew).
+    void RefitToMonitors();
 
     // The periodic change, asked at every tick while it is switched on: changes when the
     // interval (the text of the interval box) has passed since the last change and no change
@@ -135,6 +138,7 @@ private:
     WallpaperEngine m_engine;
     std::unique_ptr<platform::SingleInstance> m_instance;
     platform::InstanceServer *m_server = nullptr;
+    MonitorWatcher *m_monitors = nullptr;
     ChangeClock m_clock;
     std::mt19937_64 m_random;
     std::function<bool()> m_busyCheck;
