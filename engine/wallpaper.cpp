@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <future>
 #include <vector>
 
@@ -154,6 +155,23 @@ QImage FittedFor(const QString &file, QSize monitor, const FitOptions &options)
     std::optional<FitResult> fitted;
     if (options.fitToScreen && !monitor.isEmpty() && source.Size() != monitor)
         fitted = ComputeFit(source.Size(), monitor, options.proportional, options.mode);
+    if (JpegBandDecoder *jpeg = source.BandDecoder()) {
+        // Fitted while it is decoded, as a single wallpaper is: no whole decoded photo.
+        FittedJpegStream stream;
+        QImage picture;
+        const bool whole = stream.Start(*jpeg, source.Size(), fitted)
+                           && !(picture = QImage(stream.Size(), QImage::Format_RGB32)).isNull()
+                           && stream.Deliver([&picture](int top, const QImage &strip) {
+                                  for (int row = 0; row < strip.height(); ++row)
+                                      std::memcpy(picture.scanLine(top + row), strip.constScanLine(row),
+                                                  std::size_t(picture.width()) * 4);
+                                  return true;
+                              });
+        if (whole)
+            return picture;
+        qCInfo(lcEngine) << "picture refused:" << file;
+        return {};
+    }
     const QImage picture = DecodeWallpaperPicture(source, fitted);
     if (picture.isNull())
         qCInfo(lcEngine) << "picture refused:" << file;
