@@ -4,8 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-MonitorWatcher::MonitorWatcher(int settleMs, QObject *parent)
-    : QObject(parent)
+MonitorWatcher::MonitorWatcher(int settleMs, QObject *parent) : QObject(parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(settleMs);

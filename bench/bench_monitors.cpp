@@ -16,7 +16,7 @@ struct QuietListener : WallpaperListener
 {
     QString caption;
     void WallpaperShown(const QString &c, const QString &) override { caption = c; }
-    void EnableTimer() override {}
+    void EnableTimer() override { }
 };
 
 // vorelt-bench monitors PICTURE...: one change as the session makes it with a picture per

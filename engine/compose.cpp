@@ -21,8 +21,8 @@ QImage ComposeMonitors(const QList<QImage> &pictures, const QList<QRect> &monito
         if (picture.isNull() || monitor.isEmpty())
             continue;
         const QPoint origin = monitor.topLeft()
-                              + QPoint((monitor.width() - picture.width()) / 2,
-                                       (monitor.height() - picture.height()) / 2);
+            + QPoint((monitor.width() - picture.width()) / 2,
+                     (monitor.height() - picture.height()) / 2);
         painter.setClipRect(monitor);
         painter.drawImage(origin, picture);
     }
