@@ -86,6 +86,9 @@ bool AppSession::StartUp()
     if (!m_instance->tryAcquire())
         return false;
     m_started = true;
+    // The program that stays running keeps its wallpaper fitted to the monitors there are.
+    m_monitors = new MonitorWatcher(1000, this);
+    connect(m_monitors, &MonitorWatcher::layoutSettled, this, &AppSession::RefitToMonitors);
     // Later starts hand their requests over from now on; those that come during the
     // start-up wait for its end.
     m_server = new platform::InstanceServer(
@@ -219,13 +222,25 @@ AppSession::ChangeResult AppSession::ChangeNow()
     m_pictureSet = false;
     m_shown = false;
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    ::ChangeToNextWallpaper(
-        m_state, *this, *m_messages,
-        [this](const QString &path) {
-            NoteComing(path);
-            m_engine.SetWallpaper(path, FitOptionsSetting());
-        },
-        [this, &uniform] { return uniform(m_random); });
+    const int monitors = PerMonitorWallpaperSetting() ? m_engine.MonitorCount() : 1;
+    if (monitors > 1)
+        // The primary monitor's picture (the first) is the one the history keeps.
+        ::ChangeToNextWallpapers(
+            m_state, *this, *m_messages, monitors,
+            [this](const QStringList &paths) {
+                if (!paths.isEmpty())
+                    NoteComing(paths.first());
+                m_engine.SetWallpapers(paths, FitOptionsSetting());
+            },
+            [this, &uniform] { return uniform(m_random); });
+    else
+        ::ChangeToNextWallpaper(
+            m_state, *this, *m_messages,
+            [this](const QString &path) {
+                NoteComing(path);
+                m_engine.SetWallpaper(path, FitOptionsSetting());
+            },
+            [this, &uniform] { return uniform(m_random); });
     if (!m_pictureSet)
         return ChangeResult::NoPicture;
     return m_shown ? ChangeResult::Changed : ChangeResult::NotShown;
@@ -240,6 +255,13 @@ bool AppSession::Panic()
     Q_EMIT periodicStopped();
     Q_EMIT waitEnded();
     return m_shown;
+}
+
+void AppSession::RefitToMonitors()
+{
+    if (ChangeRunning())
+        return;
+    m_engine.Refit(FitOptionsSetting(), PerMonitorWallpaperSetting());
 }
 
 void AppSession::SetWallpaper(const QString &path)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "app/history.h"
+#include "app/monitors.h"
 #include "app/periodic.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -93,6 +94,8 @@ public:
     // Pause and resume: the periodic change's stored switch, which the main window's check
     // box shows; resumed, the period counts from now.
     void SetPeriodicChange(bool on);
+    // The monitors changed: the pictures shown are fitted again to them (none chosen anew).
+    void RefitToMonitors();
 
     // The periodic change, asked at every tick while it is switched on: changes when the
     // interval (the text of the interval box) has passed since the last change and no change
@@ -157,6 +160,7 @@ private:
     WallpaperEngine m_engine;
     std::unique_ptr<platform::SingleInstance> m_instance;
     platform::InstanceServer *m_server = nullptr;
+    MonitorWatcher *m_monitors = nullptr;
     ChangeClock m_clock;
     std::mt19937_64 m_random;
     std::function<bool()> m_busyCheck;

@@ -230,6 +230,16 @@ FitOptions FitOptionsSetting()
     return {FitToScreenSetting(), ProportionalFitSetting(), FitModeSetting()};
 }
 
+bool PerMonitorWallpaperSetting()
+{
+    return GetSettingFlag(SectionSettings, keys::PerMonitorWallpaper, false);
+}
+
+void SavePerMonitorWallpaperSetting(bool on)
+{
+    SaveSettingFlag(SectionSettings, keys::PerMonitorWallpaper, on);
+}
+
 bool ShowFileNameSetting()
 {
     return GetSettingFlag(SectionSettings, keys::ShowFileName, true);

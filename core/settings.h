@@ -30,6 +30,7 @@ inline const QString ProportionalFit = QStringLiteral("ProportionalFit");
 inline const QString FitMode = QStringLiteral("FitMode");
 inline const QString ShowFileName = QStringLiteral("ShowFileName");
 inline const QString Position = QStringLiteral("Position");
+inline const QString PerMonitorWallpaper = QStringLiteral("PerMonitorWallpaper");
 // Section "FileSets". Per-set keys are the prefix followed by the set number: SetSpec1, ...
 inline const QString NumSets = QStringLiteral("NumSets");
 inline const QString CurrentSet = QStringLiteral("CurrentSet");
@@ -104,6 +105,10 @@ struct FitOptions
     FitMode mode = FitMode::WholePicture;
 };
 FitOptions FitOptionsSetting();
+
+// "PerMonitorWallpaper", default false: each monitor gets a picture of its own, fitted to it.
+bool PerMonitorWallpaperSetting();
+void SavePerMonitorWallpaperSetting(bool on);
 
 bool ShowFileNameSetting();               // "ShowFileName", default true
 void SaveShowFileNameSetting(bool on);

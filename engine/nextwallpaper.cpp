@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "engine/nextwallpaper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/strings.h"
 #include "engine/wallpaper.h"
@@ -60,6 +62,57 @@ void ChangeToNextWallpaper(SharedState &state, ChangeHost &host, MessageSink &me
                                          : FollowingIndex(state);
         state.LastIndex = index;
         setWallpaper(state.SetFolder + state.PictureList[std::size_t(index)].name);
+        host.PictureSet();
+    }
+    state.ReleasePictureList();
+
+    host.EndChange();
+}
+
+void ChangeToNextWallpapers(SharedState &state, ChangeHost &host, MessageSink &messages, int count,
+                            const std::function<void(const QStringList &)> &setWallpapers,
+                            const std::function<double()> &random)
+{
+    if (host.ChangeRunning())
+        return;
+    host.BeginChange();
+
+    const int order = host.CurrentOrder();
+    BuildPictureList(state, order, messages);
+    const std::ptrdiff_t pictures = state.PictureCount();
+    if (pictures >= 1) {
+        const std::ptrdiff_t first = order == OrderRandom
+                                         ? RandomIndex(pictures, state.LastIndex, random)
+                                         : FollowingIndex(state);
+        std::vector<std::ptrdiff_t> chosen{first};
+        // Random order draws the others from the pictures not chosen yet, one draw each; a
+        // set with fewer pictures than monitors starts over once every one is used.
+        std::vector<std::ptrdiff_t> left;
+        for (std::ptrdiff_t i = 0; i < pictures; ++i)
+            if (i != first)
+                left.push_back(i);
+        for (int k = 1; k < count; ++k) {
+            if (order != OrderRandom) {
+                chosen.push_back((first + k) % pictures);
+                continue;
+            }
+            if (left.empty())
+                for (std::ptrdiff_t i = 0; i < pictures; ++i)
+                    left.push_back(i);
+            const double drawn = std::floor(random() * static_cast<double>(left.size()));
+            const std::size_t at = drawn >= 0
+                                       ? std::size_t(std::fmin(drawn, double(left.size() - 1)))
+                                       : 0;
+            chosen.push_back(left[at]);
+            left.erase(left.begin() + std::ptrdiff_t(at));
+        }
+        // Random order keeps the primary's picture from coming twice in a row; name and date
+        // order go on after the last one shown.
+        state.LastIndex = order == OrderRandom ? first : chosen.back();
+        QStringList paths;
+        for (const std::ptrdiff_t index : chosen)
+            paths.append(state.SetFolder + state.PictureList[std::size_t(index)].name);
+        setWallpapers(paths);
         host.PictureSet();
     }
     state.ReleasePictureList();

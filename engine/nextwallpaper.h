@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/state.h"
 
@@ -32,3 +33,10 @@ public:
 void ChangeToNextWallpaper(SharedState &state, ChangeHost &host, MessageSink &messages,
                            const std::function<void(const QString &)> &setWallpaper,
                            const std::function<double()> &random);
+// The same for `count` monitors: `count` pictures in the set's order handed over together, the
+// primary monitor's first. Random order gives distinct pictures while the set has enough (the
+// first never the previous first); name and date order take the ones after the last picture
+// shown in turn, round the list.
+void ChangeToNextWallpapers(SharedState &state, ChangeHost &host, MessageSink &messages, int count,
+                            const std::function<void(const QStringList &)> &setWallpapers,
+                            const std::function<double()> &random);

@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <future>
+#include <vector>
+
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/bmpwriter.h"
+#include "engine/compose.h"
 #include "engine/fit.h"
 #include "engine/fittedstream.h"
 #include "engine/logging.h"
@@ -61,8 +66,9 @@ WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener
 
 void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
 {
+    m_shown = {{path}, true};
     if (!m_state.SetIsArchive) {
-        ApplyWallpaper(path, fit);
+        ApplyFile(path, fit);
         return;
     }
     // The member as the list names it, with its folders inside the archive: "a/sea.jpg" and
@@ -81,10 +87,143 @@ void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
             return;
         target = renamed;
     }
-    ApplyWallpaper(target, fit);
+    ApplyFile(target, fit);
 }
 
-void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &options)
+int WallpaperEngine::MonitorCount() const
+{
+    return m_desktop->ShowsSpanned() ? std::max<int>(1, int(platform::MonitorPixels().size())) : 1;
+}
+
+void WallpaperEngine::Refit(const FitOptions &fit, bool perMonitor)
+{
+    const Shown shown = m_shown;
+    if (shown.paths.isEmpty())
+        return;
+    if (!shown.ofSet) {
+        ApplyWallpaper(shown.paths.first(), fit);
+        return;
+    }
+    QStringList paths = shown.paths;
+    const int count = perMonitor ? MonitorCount() : 1;
+    while (paths.size() < count)
+        paths.append(shown.paths[paths.size() % shown.paths.size()]);
+    SetWallpapers(paths.mid(0, count), fit);
+    // Nothing new was chosen: pictures a smaller layout has no room for come back on a larger.
+    m_shown = shown;
+}
+
+void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &fit)
+{
+    const QList<QRect> monitors = platform::MonitorPixels();
+    if (paths.size() < 2 || monitors.size() < 2 || !m_desktop->ShowsSpanned()) {
+        if (!paths.isEmpty())
+            SetWallpaper(paths.first(), fit);
+        return;
+    }
+    m_shown = {paths, true};
+    // Archive members are extracted each to a folder of its own, kept until the file is made.
+    std::vector<std::unique_ptr<sources::ExtractedMember>> extracted;
+    QStringList files;
+    for (qsizetype i = 0; i < paths.size() && i < monitors.size(); ++i) {
+        if (!m_state.SetIsArchive) {
+            files.append(paths[i]);
+            continue;
+        }
+        const QString &path = paths[i];
+        const QString member = path.startsWith(m_state.SetFolder) ? path.mid(m_state.SetFolder.size())
+                                                                  : FileNamePart(path);
+        extracted.push_back(std::make_unique<sources::ExtractedMember>(
+            m_state.SetFolder + m_state.SetArchiveName, member, m_state.WorkFolder,
+            QStringLiteral("wallpaper%1").arg(i)));
+        files.append(extracted.back()->Path());
+    }
+    if (!ApplyComposed(files, paths.first(), monitors, fit))
+        m_listener.EnableTimer();
+}
+
+namespace {
+
+// A picture decoded fitted to one monitor as the fit options say; null when it cannot be read.
+QImage FittedFor(const QString &file, QSize monitor, const FitOptions &options)
+{
+    WallpaperPicture source;
+    if (file.isEmpty() || !source.Open(file)) {
+        qCInfo(lcEngine) << "picture refused:" << file;
+        return {};
+    }
+    std::optional<FitResult> fitted;
+    if (options.fitToScreen && !monitor.isEmpty() && source.Size() != monitor)
+        fitted = ComputeFit(source.Size(), monitor, options.proportional, options.mode);
+    if (JpegBandDecoder *jpeg = source.BandDecoder()) {
+        // Fitted while it is decoded, as a single wallpaper is: no whole decoded photo.
+        FittedJpegStream stream;
+        QImage picture;
+        const bool whole = stream.Start(*jpeg, source.Size(), fitted)
+                           && !(picture = QImage(stream.Size(), QImage::Format_RGB32)).isNull()
+                           && stream.Deliver([&picture](int top, const QImage &strip) {
+                                  for (int row = 0; row < strip.height(); ++row)
+                                      std::memcpy(picture.scanLine(top + row), strip.constScanLine(row),
+                                                  std::size_t(picture.width()) * 4);
+                                  return true;
+                              });
+        if (whole)
+            return picture;
+        qCInfo(lcEngine) << "picture refused:" << file;
+        return {};
+    }
+    const QImage picture = DecodeWallpaperPicture(source, fitted);
+    if (picture.isNull())
+        qCInfo(lcEngine) << "picture refused:" << file;
+    return picture;
+}
+
+} // namespace
+
+bool WallpaperEngine::ApplyComposed(const QStringList &files, const QString &primaryPath,
+                                    const QList<QRect> &monitors, const FitOptions &fit)
+{
+    if (!platform::MakePrivateFolder(m_state.WorkFolder))
+        qCWarning(lcEngine) << "cannot make the work folder" << m_state.WorkFolder;
+    // The other monitors' pictures are decoded beside the primary's: with two monitors a change
+    // then takes little longer than with one. Each decoding ends by itself.
+    std::vector<std::future<QImage>> others;
+    for (qsizetype i = 1; i < files.size(); ++i)
+        others.push_back(std::async(std::launch::async, FittedFor, files[i], monitors[i].size(), fit));
+    QList<QImage> pictures{FittedFor(files.first(), monitors.first().size(), fit)};
+    for (auto &other : others)
+        pictures.append(other.get());
+    // Without the primary's picture nothing changes, as with one monitor.
+    if (pictures.first().isNull())
+        return false;
+    const QImage composed = ComposeMonitors(pictures, monitors);
+    const QString conversion = m_state.WorkFolder + NameWithoutExtension(FileNamePart(primaryPath))
+                               + ConversionSuffix;
+    platform::CheckedSaveFile bmp(conversion);
+    if (!bmp.Open() || !WriteBmp24(bmp, composed) || !bmp.Finish()) {
+        qCWarning(lcEngine) << "cannot write" << conversion;
+        return false;
+    }
+    if (!platform::RecordWallpaper(conversion)) {
+        qCWarning(lcEngine) << "cannot record the wallpaper in" << platform::WinIniPath();
+        return false;
+    }
+    if (!bmp.Commit())
+        qCWarning(lcEngine) << "cannot put" << conversion << "in place";
+    m_desktop->ShowSpannedWallpaper(conversion, composed);
+    DeleteConversionFiles(m_state.WorkFolder, conversion);
+    ShowName(QFileInfo::exists(conversion) ? primaryPath : QString());
+    m_listener.EnableTimer();
+    return true;
+}
+
+void WallpaperEngine::ApplyWallpaper(const QString &path, const FitOptions &fit)
+{
+    m_shown = {{path}, false};
+    ApplyFile(path, fit);
+}
+
+void WallpaperEngine::ApplyFile(const QString &path, const FitOptions &options)
 {
     if (path.isEmpty()) {
         if (m_desktop->SetDeskWallpaper(QStringLiteral(" ")))

@@ -4,7 +4,10 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include "core/state.h"
 #include "engine/fit.h"
@@ -42,6 +45,18 @@ public:
     void SetWallpaper(const QString &path, const FitOptions &fit);
     // A real file, or "" for no picture at all.
     void ApplyWallpaper(const QString &path, const FitOptions &fit);
+    // Pictures of the current set (as SetWallpaper takes them), the primary monitor's first,
+    // then one for each other monitor in MonitorPixels' order: each fitted to its own monitor,
+    // all in one conversion file covering every monitor. Where there is one monitor, or the
+    // desktop cannot lay a picture over them all, the first picture as SetWallpaper shows it.
+    void SetWallpapers(const QStringList &paths, const FitOptions &fit);
+    // How many pictures SetWallpapers shows now: one per monitor where the desktop can show
+    // them, else one.
+    int MonitorCount() const;
+    // The monitors changed: the pictures shown last are fitted again to the new layout, with
+    // `perMonitor` one for each monitor (the extra monitors of a larger layout take them again
+    // from the first), else the primary's alone.
+    void Refit(const FitOptions &fit, bool perMonitor);
     // The desktop may take the picture after ApplyWallpaper returned (it is applied on the
     // desktop service's own thread): waits at most `ms` until it has; false when time ran out.
     bool WaitForDesktop(int ms) { return m_desktop->WaitForIdle(ms); }
@@ -60,6 +75,19 @@ private:
     // Tells the main window the name of `path`, or that no picture is shown ("").
     void ShowName(const QString &path);
 
+    // ApplyWallpaper without remembering the file for Refit.
+    void ApplyFile(const QString &path, const FitOptions &fit);
+    // Composes and shows `files` (real files), one per monitor; false when it showed nothing.
+    bool ApplyComposed(const QStringList &files, const QString &primaryPath,
+                       const QList<QRect> &monitors, const FitOptions &fit);
+
+    // What was asked to be shown last, for Refit.
+    struct Shown
+    {
+        QStringList paths;
+        bool ofSet = false; // paths of the current set (archive members extracted again)
+    };
+    Shown m_shown;
     SharedState &m_state;
     WallpaperListener &m_listener;
     std::unique_ptr<platform::DesktopService> m_desktop;

@@ -181,7 +181,8 @@ private:
 DesktopService::DesktopService(DesktopKind kind, std::unique_ptr<DesktopRunner> runner)
     : m_kind(kind),
       m_runner(runner ? std::move(runner) : std::make_unique<DesktopRunner>()),
-      m_backend(CreateDesktopBackend(kind, *m_runner))
+      m_backend(CreateDesktopBackend(kind, *m_runner)),
+      m_spans(m_backend->ShowsSpanned())
 {
     // Bare X11 draws the pixels itself, through its own display connection, while the
     // picture is decoded on this thread; every other desktop waits on another program.
@@ -244,7 +245,15 @@ void DesktopService::ShowDeskWallpaper(const QString &file, const QImage &pictur
         ShowNow(file, picture);
 }
 
-void DesktopService::ShowNow(const QString &file, const QImage &picture)
+void DesktopService::ShowSpannedWallpaper(const QString &file, const QImage &picture)
+{
+    if (m_thread)
+        m_thread->Post([this, file, picture] { ShowNow(file, picture, true); });
+    else
+        ShowNow(file, picture, true);
+}
+
+void DesktopService::ShowNow(const QString &file, const QImage &picture, bool spanned)
 {
     const bool none = file == QLatin1String(" ");
     QString shown = file;
@@ -261,7 +270,8 @@ void DesktopService::ShowNow(const QString &file, const QImage &picture)
     }
     const QString name = DesktopKindName(m_kind);
     qCDebug(lcDesktop) << "showing" << shown << "through" << name;
-    if (m_backend->Apply(shown, shown == file ? picture : QImage()))
+    const QImage given = shown == file ? picture : QImage();
+    if (spanned ? m_backend->ApplySpanned(shown, given) : m_backend->Apply(shown, given))
         qCDebug(lcDesktop) << name << "shows" << shown;
     else if (m_kind == DesktopKind::None)
         qCDebug(lcDesktop) << "no desktop to show" << shown << "on";
@@ -287,6 +297,28 @@ QRect WorkAreaPixels()
 {
     const QScreen *screen = PrimaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QList<QRect> MonitorPixels()
+{
+    QList<QRect> monitors;
+    if (!PrimaryScreen())
+        return monitors;
+    const QScreen *primary = PrimaryScreen();
+    QRect box;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect place = DeviceGeometry(*screen);
+        if (place.isEmpty())
+            continue;
+        box = box.united(place);
+        if (screen == primary)
+            monitors.prepend(place);
+        else
+            monitors.append(place);
+    }
+    for (QRect &monitor : monitors)
+        monitor.translate(-box.topLeft());
+    return monitors;
 }
 
 } // namespace platform

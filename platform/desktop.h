@@ -94,6 +94,14 @@ public:
     virtual std::unique_ptr<PictureStrips> StartStrips(QSize) { return nullptr; }
     // Shows `file`, whose every row went to `strips` (made by this backend's StartStrips).
     virtual bool ApplyStrips(const QString &file, PictureStrips &) { return Apply(file, QImage()); }
+    // Desktops that can lay one picture over all their monitors as one (its top left at the
+    // top left of the monitors' bounding box, no centring per monitor) show a picture of its
+    // own on each monitor through one file made of them all.
+    virtual bool ShowsSpanned() const { return false; }
+    virtual bool ApplySpanned(const QString &file, const QImage &picture)
+    {
+        return Apply(file, picture);
+    }
 };
 
 // The backend of a kind (for `None` one that changes nothing and reports so).
@@ -127,6 +135,11 @@ public:
     // Where the desktop takes a picture strip by strip while it is made: strips for a `size`
     // picture; nullptr where the desktop reads the file.
     std::unique_ptr<PictureStrips> StartStrips(QSize size);
+    // Whether the desktop can show a picture laid over all the monitors
+    // (ShowSpannedWallpaper); the others show one picture, centred on each monitor.
+    bool ShowsSpanned() const { return m_spans; }
+    // Shows `file` (recorded already), a picture covering the bounding box of every monitor.
+    void ShowSpannedWallpaper(const QString &file, const QImage &picture);
 
     // Waits at most `ms` until every apply asked for so far has been done; false when the
     // time ran out first.
@@ -134,11 +147,12 @@ public:
 
 private:
     // Shows `file` on the desktop now, on the thread that owns the backend.
-    void ShowNow(const QString &file, const QImage &picture);
+    void ShowNow(const QString &file, const QImage &picture, bool spanned = false);
 
     DesktopKind m_kind;
     std::unique_ptr<DesktopRunner> m_runner;
     std::unique_ptr<DesktopBackend> m_backend;
+    bool m_spans = false;
     class ApplyThread;
     std::unique_ptr<ApplyThread> m_thread; // null where applies run on the caller's thread
 };
@@ -146,5 +160,8 @@ private:
 // The primary screen's size and work area in pixels; empty without a screen.
 QSize ScreenSize();
 QRect WorkAreaPixels();
+// Every monitor in device pixels, the primary first, placed as on the virtual screen with the
+// top left of their bounding box at 0, 0; empty without a screen.
+QList<QRect> MonitorPixels();
 
 } // namespace platform

@@ -55,6 +55,21 @@ public:
                 return Set(m_flavour.pathKey, VariantString(QString()));
             return Set(QStringLiteral("picture-options"), VariantString(QStringLiteral("none")));
         }
+        return ShowPicture(file, QStringLiteral("centered"));
+    }
+
+    // All three lay one picture over every monitor as they stand ("spanned").
+    bool ShowsSpanned() const override { return true; }
+    bool ApplySpanned(const QString &file, const QImage &picture) override
+    {
+        if (file == QLatin1String(" "))
+            return Apply(file, picture);
+        return ShowPicture(file, QStringLiteral("spanned"));
+    }
+
+private:
+    bool ShowPicture(const QString &file, const QString &options)
+    {
         // Nothing else is touched unless the picture itself was taken.
         const QString uri = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
         bool any = false;
@@ -68,10 +83,9 @@ public:
             return false;
         Set(QStringLiteral("primary-color"), VariantString(QStringLiteral("#000000")));
         Set(QStringLiteral("color-shading-type"), VariantString(QStringLiteral("solid")));
-        return Set(QStringLiteral("picture-options"), VariantString(QStringLiteral("centered")));
+        return Set(QStringLiteral("picture-options"), VariantString(options));
     }
 
-private:
     bool Set(const QString &key, const QString &value)
     {
         const auto result = m_runner.Run(

@@ -60,20 +60,21 @@ QList<QRect> Monitors(Display *display, Window root, int width, int height)
 }
 
 // A pixmap of the whole screen, black, getting the picture centred at its own size on every
-// monitor (its middle part when it is larger than the monitor) strip by strip; on a
+// monitor (its middle part when it is larger than the monitor), or a spanned one from the
+// screen's top left over all the monitors at once, strip by strip; on a
 // connection of its own, so the pixmap outlives this program (RetainPermanent) once shown.
 class X11Strips : public PictureStrips
 {
 public:
     // Nothing when there is no display or its visual is not a supported true colour one.
-    static std::unique_ptr<X11Strips> Open(QSize picture)
+    static std::unique_ptr<X11Strips> Open(QSize picture, bool spanned = false)
     {
         Display *display = XOpenDisplay(nullptr);
         if (!display) {
             qCInfo(lcDesktop) << "x11: cannot open the display" << qgetenv("DISPLAY");
             return nullptr;
         }
-        std::unique_ptr<X11Strips> strips(new X11Strips(display, picture));
+        std::unique_ptr<X11Strips> strips(new X11Strips(display, picture, spanned));
         if (!strips->Supported()) {
             qCInfo(lcDesktop) << "x11: the root window's visual is not a supported true colour one, depth"
                               << strips->m_depth;
@@ -166,9 +167,10 @@ public:
     }
 
 private:
-    X11Strips(Display *display, QSize picture)
+    X11Strips(Display *display, QSize picture, bool spanned)
         : m_display(display),
-          m_picture(picture)
+          m_picture(picture),
+          m_spanned(spanned)
     {
         const int screen = DefaultScreen(display);
         m_root = RootWindow(display, screen);
@@ -214,9 +216,10 @@ private:
     void PutParts(int top, int rows, Put put)
     {
         for (const QRect &monitor : m_monitors) {
-            const QPoint origin = monitor.topLeft()
-                                  + QPoint((monitor.width() - m_picture.width()) / 2,
-                                           (monitor.height() - m_picture.height()) / 2);
+            const QPoint origin = m_spanned ? QPoint(0, 0)
+                                        : monitor.topLeft()
+                                              + QPoint((monitor.width() - m_picture.width()) / 2,
+                                                       (monitor.height() - m_picture.height()) / 2);
             const QRect part = QRect(origin.x(), origin.y() + top, m_picture.width(), rows)
                                    .intersected(monitor);
             if (!part.isEmpty())
@@ -227,6 +230,7 @@ private:
     X11ErrorCounter m_errors;
     Display *m_display;
     QSize m_picture;
+    bool m_spanned;
     Window m_root = None;
     int m_width = 0, m_height = 0, m_depth = 0;
     Visual *m_visual = nullptr;
@@ -255,20 +259,13 @@ class X11Backend : public DesktopBackend
 public:
     bool Apply(const QString &file, const QImage &given) override
     {
-        QImage picture = given;
-        if (file != QLatin1String(" ") && picture.isNull()) {
-            QImageReader reader(file);
-            reader.setDecideFormatFromContent(true);
-            picture = reader.read();
-            if (picture.isNull()) {
-                qCInfo(lcDesktop) << "x11: cannot read" << file << reader.errorString();
-                return false;
-            }
-        }
-        const auto strips = X11Strips::Open(picture.size());
-        if (!strips || (!picture.isNull() && !strips->Add(0, Opaque(picture))))
-            return false;
-        return strips->Show();
+        return Show(file, given, false);
+    }
+
+    bool ShowsSpanned() const override { return true; }
+    bool ApplySpanned(const QString &file, const QImage &given) override
+    {
+        return Show(file, given, true);
     }
 
     std::unique_ptr<PictureStrips> StartStrips(QSize size) override
@@ -279,6 +276,25 @@ public:
     bool ApplyStrips(const QString &, PictureStrips &strips) override
     {
         return static_cast<X11Strips &>(strips).Show();
+    }
+
+private:
+    static bool Show(const QString &file, const QImage &given, bool spanned)
+    {
+        QImage picture = given;
+        if (file != QLatin1String(" ") && picture.isNull()) {
+            QImageReader reader(file);
+            reader.setDecideFormatFromContent(true);
+            picture = reader.read();
+            if (picture.isNull()) {
+                qCInfo(lcDesktop) << "x11: cannot read" << file << reader.errorString();
+                return false;
+            }
+        }
+        const auto strips = X11Strips::Open(picture.size(), spanned);
+        if (!strips || (!picture.isNull() && !strips->Add(0, Opaque(picture))))
+            return false;
+        return strips->Show();
     }
 };
 

@@ -14,4 +14,11 @@ QSize DeviceSize(const QScreen &screen)
     return (QSizeF(screen.geometry().size()) * screen.devicePixelRatio()).toSize();
 }
 
+QRect DeviceGeometry(const QScreen &screen)
+{
+    if (const QPlatformScreen *native = screen.handle())
+        return native->geometry();
+    return QRect(screen.geometry().topLeft() * screen.devicePixelRatio(), DeviceSize(screen));
+}
+
 } // namespace platform

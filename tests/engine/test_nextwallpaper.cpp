@@ -149,6 +149,93 @@ private Q_SLOTS:
         QCOMPARE(changer.state.PictureCount(), 0);
     }
 
+    // Several monitors: the pictures of one change handed over together, the primary's first.
+    void severalMonitors_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("files"); // in date order
+        QTest::addColumn<QString>("wallpaper"); // "" none, else a conversion file's name
+        QTest::addColumn<int>("monitors");
+        QTest::addColumn<QList<double>>("draws"); // the generator's values, in turn
+        // One change a row, names joined by spaces; #n the n-th of the list random order
+        // makes (the folder's order).
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("name order continues after the last shown")
+            << 1 << QStringList{"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"} << "b.~$~" << 2
+            << QList<double>{} << QStringList{"c.bmp d.bmp", "e.bmp a.bmp", "b.bmp c.bmp"};
+        QTest::newRow("date order, three monitors")
+            << 2 << QStringList{"z.bmp", "y.bmp", "x.bmp", "w.bmp"} << "" << 3
+            << QList<double>{} << QStringList{"z.bmp y.bmp x.bmp", "w.bmp z.bmp y.bmp"};
+        QTest::newRow("name order, more monitors than pictures")
+            << 1 << QStringList{"a.bmp", "b.bmp"} << "a.~$~" << 3 << QList<double>{}
+            << QStringList{"b.bmp a.bmp b.bmp"};
+        // The same value drawn for the others still gives distinct pictures; the second
+        // change's first draw avoids the first picture.
+        QTest::newRow("random gives distinct pictures")
+            << 0 << QStringList{"a.bmp", "b.bmp", "c.bmp", "d.bmp"} << "" << 3
+            << QList<double>{0.0, 0.0, 0.0, 0.3, 0.0, 0.0}
+            << QStringList{"#0 #1 #2", "#1 #0 #2"};
+        QTest::newRow("random draws among those left")
+            << 0 << QStringList{"a.bmp", "b.bmp", "c.bmp", "d.bmp"} << "" << 2
+            << QList<double>{0.5, 0.99} << QStringList{"#2 #3"};
+        QTest::newRow("random, more monitors than pictures, starts over")
+            << 0 << QStringList{"a.bmp", "b.bmp"} << "" << 3 << QList<double>{0.99, 0.0, 0.0}
+            << QStringList{"#1 #0 #0"};
+        QTest::newRow("one monitor as before")
+            << 1 << QStringList{"a.bmp", "b.bmp", "c.bmp"} << "a.~$~" << 1 << QList<double>{}
+            << QStringList{"b.bmp", "c.bmp"};
+    }
+    void severalMonitors()
+    {
+        QFETCH(int, order);
+        QFETCH(QStringList, files);
+        QFETCH(QString, wallpaper);
+        QFETCH(int, monitors);
+        QFETCH(QList<double>, draws);
+        QFETCH(QStringList, expected);
+
+        Changer changer;
+        changer.state.SetFolder = makeSet(files);
+        changer.state.SetPatterns = QStringLiteral("*.bmp");
+        changer.host.order = order;
+        if (!wallpaper.isEmpty())
+            setCurrentWallpaper(platform::WorkFolder() + wallpaper);
+        BuildPictureList(changer.state, order, changer.messages);
+        for (QString &change : expected) {
+            QStringList names = change.split(QLatin1Char(' '));
+            for (QString &name : names)
+                if (name.startsWith(QLatin1Char('#')))
+                    name = changer.state.PictureList[name.mid(1).toUInt()].name;
+            change = names.join(QLatin1Char(' '));
+        }
+        changer.state.ReleasePictureList();
+        qsizetype next = 0;
+        const auto random = [&] {
+            // Running out of values is a fault of the test's table, not of the code.
+            if (next >= draws.size()) {
+                qWarning("more draws than the table gives");
+                return 0.0;
+            }
+            return draws[next++];
+        };
+        QStringList changes;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            ChangeToNextWallpapers(changer.state, changer.host, changer.messages, monitors,
+                                   [&](const QStringList &paths) {
+                                       QStringList names;
+                                       for (const QString &path : paths)
+                                           names << path.mid(changer.state.SetFolder.size());
+                                       changes << names.join(QLatin1Char(' '));
+                                   },
+                                   random);
+        }
+        QCOMPARE(changes, expected);
+        QCOMPARE(next, draws.size());
+        QCOMPARE(changer.state.PictureCount(), 0);
+        QCOMPARE(changer.host.calls.count(QStringLiteral("set")), expected.size());
+    }
+
     void randomWithOnePictureSetsItEveryTime()
     {
         Changer changer;

@@ -689,6 +689,17 @@ private Q_SLOTS:
         QCOMPARE(get(QStringLiteral("picture-options")), QStringLiteral("'centered'"));
         QCOMPARE(get(QStringLiteral("primary-color")), QStringLiteral("'#000000'"));
         QCOMPARE(get(QStringLiteral("color-shading-type")), QStringLiteral("'solid'"));
+        // A picture made of every monitor's is laid over them all, and a single one is centred
+        // again after it.
+        QVERIFY(service.ShowsSpanned());
+        service.ShowSpannedWallpaper(picture, QImage());
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
+        QCOMPARE(get(QStringLiteral("picture-options")), QStringLiteral("'spanned'"));
+        const QString spanned = get(uriKeys.isEmpty() ? pathKeys[0] : uriKeys[0]);
+        QVERIFY2(spanned.contains(QLatin1String("/desktop-")) && !spanned.contains(shown), qPrintable(spanned));
+        service.ShowDeskWallpaper(picture);
+        QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
+        QCOMPARE(get(QStringLiteral("picture-options")), QStringLiteral("'centered'"));
         service.SetDeskWallpaper(QStringLiteral(" "));
         QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         QCOMPARE(get(noPicture[0]), noPicture[1]);

@@ -190,8 +190,9 @@ private Q_SLOTS:
         QVERIFY(lines[1].isEmpty());
         QVERIFY(lines[2].contains(QStringLiteral("Copyright")));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("その他の設定"));
-        // 6285 × 6555 twips: the classic 6240 and the row of the start-at-login check box.
-        QCOMPARE(dialog->size(), QSize(419, 437));
+        // 6285 × 6855 twips: the classic 6240 and the rows of the start-at-login and
+        // per-monitor check boxes.
+        QCOMPARE(dialog->size(), QSize(419, 457));
         QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
         QVERIFY(dialog->btOK->isDefault());
         QVERIFY(!dialog->imSampleImage->pixmap().isNull());
@@ -404,6 +405,57 @@ private Q_SLOTS:
         for (QGroupBox *frame : dialog->findChildren<QGroupBox *>())
             same += accessKey(frame->title()) == QLatin1Char('L') ? 1 : 0;
         QCOMPARE(same, 1);
+    }
+
+    // Off unless stored Yes; the access key, pressed as a user would, stores Yes then No, and
+    // the box sits below the others on a key of its own.
+    void perMonitorBoxStoresTheSetting_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("absent") << QString() << false;
+        QTest::newRow("No") << QStringLiteral("No") << false;
+        QTest::newRow("Yes") << QStringLiteral("Yes") << true;
+    }
+    void perMonitorBoxStoresTheSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, checked);
+        if (!stored.isNull())
+            writeSetting(QStringLiteral("PerMonitorWallpaper"), stored);
+        auto dialog = open();
+        QCheckBox *box = dialog->ckPerMonitor;
+        QCOMPARE(box->isChecked(), checked);
+        QCOMPARE(PerMonitorWallpaperSetting(), checked);
+        QCOMPARE(box->text(), QStringLiteral("モニターごとに別の壁紙を表示する(&M)"));
+        QVERIFY(!box->toolTip().isEmpty());
+        QVERIFY(dialog->rect().contains(box->geometry()));
+        QVERIFY(box->geometry().top() >= dialog->ckStartAtLogin->geometry().bottom());
+        for (QWidget *other : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (other != box && !other->isHidden())
+                QVERIFY2(!other->geometry().intersects(box->geometry()),
+                         qPrintable(other->objectName() + other->metaObject()->className()));
+        }
+        int same = 0;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+            same += accessKey(button->text()) == QLatin1Char('M') ? 1 : 0;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            same += accessKey(label->text()) == QLatin1Char('M') ? 1 : 0;
+        for (QGroupBox *frame : dialog->findChildren<QGroupBox *>())
+            same += accessKey(frame->title()) == QLatin1Char('M') ? 1 : 0;
+        QCOMPARE(same, 1);
+
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QTest::keyClick(dialog.get(), Qt::Key_M, Qt::AltModifier);
+        QTRY_COMPARE(box->isChecked(), !checked);
+        QCOMPARE(setting(QStringLiteral("PerMonitorWallpaper")),
+                 checked ? QStringLiteral("No") : QStringLiteral("Yes"));
+        QTest::keyClick(dialog.get(), Qt::Key_M, Qt::AltModifier);
+        QTRY_COMPARE(box->isChecked(), checked);
+        QCOMPARE(PerMonitorWallpaperSetting(), checked);
     }
 
     void choosingPanicStoresThePath_data()

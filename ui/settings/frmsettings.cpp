@@ -54,8 +54,8 @@ frmSettings::frmSettings(SharedState &state, MessageSink &messages,
 {
     setWindowTitle(QStringLiteral("その他の設定"));
     form::InitForm(this);
-    // Taller than the classic dialog by the row of ckStartAtLogin.
-    setFixedSize(platform::TwipsSize(6285, 6555));
+    // Taller than the classic dialog by the rows of ckStartAtLogin and ckPerMonitor.
+    setFixedSize(platform::TwipsSize(6285, 6855));
     CreateControls();
     ConnectHandlers();
     Load();
@@ -94,6 +94,7 @@ void frmSettings::ConnectHandlers()
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     // Only the user's own clicks write: the state shown on opening is read from the folder.
     connect(ckStartAtLogin, &QCheckBox::clicked, this, &frmSettings::ckStartAtLogin_Click);
+    connect(ckPerMonitor, &QCheckBox::toggled, this, &frmSettings::ckPerMonitor_Click);
 }
 
 void frmSettings::Load()
@@ -138,6 +139,7 @@ void frmSettings::Load()
     fraFitToScreen->setToolTip(QString());
 
     ckStartAtLogin->setChecked(platform::AutostartEnabled());
+    ckPerMonitor->setChecked(PerMonitorWallpaperSetting());
 
     UpdateFitPreview();
 }
@@ -274,4 +276,10 @@ void frmSettings::UpdateFitPreview()
     m_sampleTwips = sample.place;
     imSampleImage->setGeometry(form::Rect(sample.place));
     imSampleImage->show();
+}
+
+void frmSettings::ckPerMonitor_Click(bool checked)
+{
+    if (isVisible())
+        SavePerMonitorWallpaperSetting(checked);
 }

@@ -72,6 +72,8 @@ public:
 
     // Start at login: mirrors the user's XDG autostart entry, read when the dialog opens.
     QCheckBox *ckStartAtLogin;
+    // A picture of its own on each monitor ("PerMonitorWallpaper").
+    QCheckBox *ckPerMonitor;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +101,7 @@ private:
     void ckProportional_Click(bool checked);
     void opFitMode_Click(int index);
     void ckStartAtLogin_Click(bool checked);
+    void ckPerMonitor_Click(bool checked);
 
     SharedState &m_state;
     MessageSink &m_messages;

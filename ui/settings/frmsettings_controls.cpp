@@ -131,4 +131,9 @@ void frmSettings::CreateControls()
         this, QStringLiteral("ログイン時に起動する(&L)"),
         QStringLiteral("デスクトップにログインするたびにこのプログラムを自動的に起動します"));
     form::PlaceWidget(ckStartAtLogin, 240, 6180, 3735, 255);
+
+    ckPerMonitor = Make<QCheckBox>(
+        this, QStringLiteral("モニターごとに別の壁紙を表示する(&M)"),
+        QStringLiteral("モニターが複数あるとき、それぞれのモニターに別の壁紙を合わせて表示します"));
+    form::PlaceWidget(ckPerMonitor, 240, 6480, 3735, 255);
 }
