@@ -350,6 +350,10 @@ void frmMain::btBrowse_Click()
 
 void frmMain::btSettings_Click()
 {
+    // The browser shows the current set's pictures: the dialog may change the set beneath it,
+    // so the two never coexist (as with this window).
+    if (m_browser)
+        m_browser->close();
     Timer1->stop();
     {
         frmSettings settings(State(), *m_messages, [this](int o) { SelectOrder(o); }, this);
