@@ -98,6 +98,7 @@ void frmMain::ConnectSession()
         btSettings_Click();
     });
     connect(m_session, &AppSession::quitRequested, this, &frmMain::mnExit_Click);
+    connect(m_session, &AppSession::raiseSettingsRequested, this, &frmMain::RaiseSettings);
 }
 
 void frmMain::CreateControls()
@@ -357,9 +358,19 @@ void frmMain::btSettings_Click()
     Timer1->stop();
     {
         frmSettings settings(State(), *m_messages, [this](int o) { SelectOrder(o); }, this);
+        m_settings = &settings;
         settings.exec();
     }
     Timer1->start();
+}
+
+void frmMain::RaiseSettings()
+{
+    if (!m_settings)
+        return;
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
 }
 
 void frmMain::opOrder_Click(int index)

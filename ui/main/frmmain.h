@@ -90,6 +90,9 @@ public:
     void btChangeNow_Click();
     void btBrowse_Click();
     void btSettings_Click();
+    // The open settings dialog to the front, with the focus (a later start asked to be seen).
+    void RaiseSettings();
+    QWidget *SettingsDialog() const { return m_settings.data(); }
     void opOrder_Click(int index);
     void ckStartupChange_Click();
     void ckPeriodicChange_Click();
@@ -165,6 +168,7 @@ private:
     bool m_everShown = false;
     QString m_nameCaption;
     QPointer<frmThumbnail> m_browser;
+    QPointer<QWidget> m_settings;
     // The control that had the focus when a change disabled the window.
     QPointer<QWidget> m_focusBeforeChange;
     // The frame size the window was last placed by (the frame is known once it is shown).
