@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -65,6 +66,8 @@ public:
     std::array<QRadioButton *, 3> opOrder{};
     QPushButton *btSettings = nullptr;
     QPushButton *btOK = nullptr;
+    // Shown only when there is no notification area: opens the tray menu under it.
+    QPushButton *btMenu = nullptr;
     QTimer *Timer1 = nullptr;
     cSysTray *cSysTray1 = nullptr;
 
@@ -110,6 +113,14 @@ public:
     void PanicNow();
     // A request of a later start (or of this start's command line): AppSession::HandleRequest.
     platform::InstanceReply HandleRequest(platform::InstanceRequest request);
+    // Whether a notification area shows the icon. Without one the window offers the tray menu
+    // (btMenu and its context menu) and closing it ends the program, after a question.
+    bool TrayAvailable() const;
+    // Replaces the check of a notification area (tests: the offscreen platform has none);
+    // empty: the platform's check again.
+    static void SetTrayCheck(std::function<bool()> check);
+    // The tray menu (picture items filled) at `globalPos`, as a right click on the icon opens it.
+    void PopupTrayMenu(const QPoint &globalPos);
     // How long a notification area may take to appear before the window shows itself.
     static constexpr int NoTrayWaitMs = 10000;
     // The socket later starts talk to (empty when it could not be made).
@@ -152,6 +163,8 @@ private:
     void Form_Activate();
     void SetNameCaption(const QString &caption);
     void PlaceInWorkArea();
+    // btMenu and the window's height follow whether there is a notification area.
+    void FitToTray();
     void ShowIfNoTray();
     void WallpaperShown(const QString &caption, const QString &trayTip);
     void ChangeBegan();
