@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <future>
 #include <memory>
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/settings.h"
@@ -299,11 +301,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ticks");
         QTest::addColumn<bool>("archiveMode");
         QTest::addColumn<QString>("message"); // "<folder>" as above
-        QTest::newRow("folder set") << "<folder>*.jpg *.gif" << true << "011" << false << "";
+        QTest::addColumn<bool>("folderAnswers");
+        QTest::newRow("folder set") << "<folder>*.jpg *.gif" << true << "011" << false << "" << true;
         QTest::newRow("archive set, archive gone") << "<folder>Pics.LZH*.bmp *.gif" << true << "101" << true
-                                                   << "<folder>Pics.LZH\nが見つかりません。";
+                                                   << "<folder>Pics.LZH\nが見つかりません。" << true;
         QTest::newRow("folder gone") << "<folder>*.bmp" << false << "100" << false
-                                     << "指定された場所\n\n\"<folder>\"\n\nが見つかりません";
+                                     << "指定された場所\n\n\"<folder>\"\n\nが見つかりません" << true;
+        // A dead mount: the folder is there but its reading never ends within the wait.
+        QTest::newRow("folder does not answer")
+            << "<folder>*.bmp" << true << "100" << false
+            << "指定された場所\n\n\"<folder>\"\n\nが応答しません" << false;
     }
 
     void prefillOfAChange()
@@ -313,9 +320,26 @@ private Q_SLOTS:
         QFETCH(QString, ticks);
         QFETCH(bool, archiveMode);
         QFETCH(QString, message);
+        QFETCH(bool, folderAnswers);
         QString folder = testutils::freshFolder(QStringLiteral("prefill *star*"));
         if (!folderThere)
             QVERIFY(QDir(folder).removeRecursively());
+        // Held until the test ends (at most a few seconds), long after the editor gave up.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        const auto cleanUp = qScopeGuard([&] {
+            release->set_value();
+            FolderList::SetListingForTesting({});
+            frmSetFile::SetListWaitForTesting(0);
+        });
+        if (!folderAnswers) {
+            frmSetFile::SetListWaitForTesting(300);
+            FolderList::SetListingForTesting([slow = folder.chopped(1), released](const QString &path) {
+                if (path == slow)
+                    released.wait_for(std::chrono::seconds(5));
+                return folderlisting::ListSubfolders(path);
+            });
+        }
         testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
         writeSet(1, spec.replace(QStringLiteral("<folder>"), folder), QStringLiteral("名前"), 2);
         testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
@@ -341,7 +365,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->btChangeSet[0], Qt::LeftButton);
 
         QCOMPARE(shownName, QStringLiteral("名前"));
-        QCOMPARE(shownFolder, folderThere ? folder.chopped(1) : QDir::currentPath());
+        QCOMPARE(shownFolder, folderThere && folderAnswers ? folder.chopped(1) : QDir::currentPath());
         QCOMPARE(shownTicks, ticks);
         QCOMPARE(shownArchive, archiveMode);
         QCOMPARE(shownIndex, -1);
