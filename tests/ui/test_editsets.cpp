@@ -203,12 +203,33 @@ private Q_SLOTS:
         QVERIFY(again->btDeleteSet->isEnabled());
     }
 
-    // The editor as the user would fill it: name, folder, types, OK.
+    // The editor as the user would fill it: name, folder, types, OK; to a list of three, and
+    // to a list whose last set was just deleted (one warning either way).
+    void addAnEmptySet_data()
+    {
+        QTest::addColumn<bool>("afterDeletingAll");
+        QTest::newRow("to three sets") << false;
+        QTest::newRow("after deleting the last set") << true;
+    }
     void addAnEmptySet()
     {
-        storeThreeSets(1);
+        QFETCH(bool, afterDeletingAll);
         const QString empty = testutils::freshFolder(QStringLiteral("nothing here"));
-        auto dialog = openShown();
+        std::unique_ptr<frmSettings> dialog;
+        if (afterDeletingAll) {
+            testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+            writeSet(1, m_state.WindowsDir + QStringLiteral("*.bmp"), QStringLiteral("唯一"), 1);
+            testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+            dialog = openShown();
+            QCOMPARE(deleteCurrentSet(*dialog, {QMessageBox::Yes}).size(), 1);
+            QCOMPARE(dialog->cmbFileSet->count(), 0);
+        } else {
+            storeThreeSets(1);
+            dialog = openShown();
+        }
+        const QStringList before = afterDeletingAll ? QStringList{}
+                                                    : QStringList{"セット1", "セット2", "セット3"};
+        const QString added = QString::number(before.size() + 1);
         ModalAnswers answers;
         bool prefilled = false;
         answers.onDialog = [&](QDialog *shown) {
@@ -229,13 +250,13 @@ private Q_SLOTS:
 
         QVERIFY(prefilled);
         QCOMPARE(m_messages.warning, QStringList{"注意： 現在このセットには表示できる壁紙が一つもありません。"});
-        QCOMPARE(names(*dialog), (QStringList{"セット1", "セット2", "セット3", "空の フォルダ"}));
-        QCOMPARE(dialog->cmbFileSet->currentIndex(), 3);
-        QCOMPARE(stored("NumSets"), QStringLiteral("4"));
-        QCOMPARE(stored("CurrentSet"), QStringLiteral("4"));
-        QCOMPARE(stored("SetSpec4"), empty + QStringLiteral("*.bmp *.jpg"));
-        QCOMPARE(stored("SetName4"), QStringLiteral("空の フォルダ"));
-        QCOMPARE(stored("DefaultOrder4"), QStringLiteral("2"));
+        QCOMPARE(names(*dialog), before + QStringList{"空の フォルダ"});
+        QCOMPARE(dialog->cmbFileSet->currentIndex(), before.size());
+        QCOMPARE(stored("NumSets"), added);
+        QCOMPARE(stored("CurrentSet"), added);
+        QCOMPARE(stored(QStringLiteral("SetSpec") + added), empty + QStringLiteral("*.bmp *.jpg"));
+        QCOMPARE(stored(QStringLiteral("SetName") + added), QStringLiteral("空の フォルダ"));
+        QCOMPARE(stored(QStringLiteral("DefaultOrder") + added), QStringLiteral("2"));
         QCOMPARE(m_state.SetFolder, empty);
     }
 

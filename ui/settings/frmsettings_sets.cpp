@@ -85,7 +85,12 @@ void frmSettings::btChangeSet_Click(int index)
     edited.name = TrimBlanks(editor.txSetName->text());
     edited.defaultOrder = int(NumericValue(editor.orderTag));
     if (add) {
-        m_fileSets->Append(edited);
+        {
+            // The first row of an empty list becomes current by itself: not yet a choice (the
+            // set would be chosen, and its emptiness told, twice).
+            const QSignalBlocker quiet(cmbFileSet);
+            m_fileSets->Append(edited);
+        }
         SelectSet(m_fileSets->rowCount() - 1);
     } else {
         m_fileSets->Replace(current, edited);
