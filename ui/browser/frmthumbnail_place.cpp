@@ -89,8 +89,9 @@ bool frmThumbnail::AskYesNo(const QString &question)
 {
     if (Ask)
         return Ask(question);
-    return ::AskYesNo(this, platform::ApplicationTitle(), question, QMessageBox::Question,
-                      QMessageBox::Yes);
+    // Both questions name a folder between blanks: a line breaks beside it, not in a word.
+    return ::AskYesNo(this, platform::ApplicationTitle(), BreakingAtBlanks(question),
+                      QMessageBox::Question, QMessageBox::Yes);
 }
 
 void frmThumbnail::ckSaveThumbnail_Click()
