@@ -215,6 +215,7 @@ void frmThumbnail::LoadList()
         VScroll1->setValue(int(m_state.SelectedThumbnail));
     }
     ListLoaded = true;
+    grid->SetNoPictures(count == 0);
     RefreshThumbnailGrid();
     SelectThumbnail(int(m_state.SelectedThumbnail), 0);
     if (picFocus->isEnabled())
@@ -322,9 +323,12 @@ void frmThumbnail::StartLoading()
 
 void frmThumbnail::ThumbnailLoaded(int index, const QImage &thumbnail)
 {
-    if (index < 0 || index >= ThumbnailCount() || thumbnail.isNull())
+    if (index < 0 || index >= ThumbnailCount())
         return;
-    m_entries[std::size_t(index)].image = thumbnail;
+    ThumbnailEntry &entry = m_entries[std::size_t(index)];
+    entry.unreadable = thumbnail.isNull();
+    if (!thumbnail.isNull())
+        entry.image = thumbnail;
     grid->UpdateThumbnail(index);
 }
 

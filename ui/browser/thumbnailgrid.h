@@ -17,6 +17,8 @@ struct ThumbnailEntry
     QString caption;
     QString tag;
     QImage image; // null: not loaded (or the picture cannot be shown)
+    // The last load could not read the picture: a mark shows instead of a blank square.
+    bool unreadable = false;
 };
 
 // The painted grid of the browser: every thumbnail in view with its name under it and the
@@ -32,6 +34,8 @@ public:
     void SetLayout(const GridGeometry &grid, int first, int end, bool showNames, int labelHeight);
     void SetSelection(int index, bool frameShown);
     void UpdateThumbnail(int index);
+    // The list is built and holds no picture: the grid says so instead of staying blank.
+    void SetNoPictures(bool none);
     int First() const { return m_first; }
     int End() const { return m_end; }
 
@@ -61,4 +65,5 @@ private:
     int m_labelHeight = 0;
     int m_selected = -1;
     bool m_frameShown = false;
+    bool m_noPictures = false;
 };
