@@ -169,7 +169,14 @@ InstanceReply AppSession::HandleRequest(InstanceRequest request)
         m_pendingRequests.append(request);
         return InstanceReply::Done;
     }
-    // As tray clicks are: nothing while the settings dialog is open or a change runs.
+    // A start that only asks to see the program finds the open settings dialog instead:
+    // started from a launcher, a refusal on standard error would show nothing at all.
+    if (m_state.SettingsOpen && !ChangeRunning()
+        && (request == InstanceRequest::Show || request == InstanceRequest::Settings)) {
+        Q_EMIT raiseSettingsRequested();
+        return InstanceReply::Done;
+    }
+    // As tray clicks are: nothing else while the settings dialog is open or a change runs.
     if (m_state.SettingsOpen || ChangeRunning())
         return InstanceReply::Busy;
     // After the answer: the settings dialog runs a modal loop of its own.

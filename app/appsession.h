@@ -65,8 +65,9 @@ public:
 
     // The socket later starts talk to (empty when it could not be made).
     QString ServerName() const;
-    // A request of a later start (or of this start's command line). Refused while the settings
-    // dialog is open or a change runs; otherwise it acts right after the answer (after the
+    // A request of a later start (or of this start's command line). While the settings dialog
+    // is open, showing the program or the dialog raises the dialog; the rest is refused then
+    // and while a change runs; otherwise it acts right after the answer (after the
     // start-up when it comes during it).
     platform::InstanceReply HandleRequest(platform::InstanceRequest request);
 
@@ -145,6 +146,8 @@ Q_SIGNALS:
     void showMainWindowRequested();
     void showBrowserRequested();
     void showSettingsRequested();
+    // The settings dialog is open and a later start asked to see the program or the dialog.
+    void raiseSettingsRequested();
     void quitRequested();
 
 private:

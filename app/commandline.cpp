@@ -26,6 +26,7 @@ const Option Options[] = {
     {"--pause", CommandLine::Action::Run, InstanceRequest::Pause},
     {"--resume", CommandLine::Action::Run, InstanceRequest::Resume},
     {"--help", CommandLine::Action::Help, std::nullopt},
+    {"-h", CommandLine::Action::Help, std::nullopt},
     {"--version", CommandLine::Action::Version, std::nullopt},
 };
 
@@ -107,7 +108,7 @@ QString UsageText()
         "  --settings  その他の設定を開く\n"
         "  --browse    壁紙の一覧を開く\n"
         "  --quit      常駐しているプログラムを終了する\n"
-        "  --help      この説明を表示する\n"
+        "  --help      この説明を表示する（-h も同じ）\n"
         "  --version   バージョンを表示する\n"
         "\n"
         "常駐していないときの --next、--previous、--exclude と --panic は、壁紙を一度だけ\n"
@@ -116,9 +117,12 @@ QString UsageText()
         "\n"
         "終了コード：\n"
         "  0  壁紙を変更した、または要求が受け付けられた\n"
-        "  1  要求が受け付けられなかった（設定画面を開いている、変更中など）、\n"
-        "     または常駐していないときの変更で、壁紙にできる画像がないか変更に失敗した\n"
-        "  2  オプションの誤り、または起動中のプログラムがこの要求を知らない\n");
+        "  1  要求が受け付けられなかった、または常駐していないときの変更に失敗した\n"
+        "  2  オプションの誤り、または起動中のプログラムがこの要求を知らない\n"
+        "\n"
+        "要求が受け付けられないのは、壁紙の変更中と、その他の設定を開いている間\n"
+        "（--show と --settings は設定画面を前面に出します）です。\n"
+        "常駐していないときの変更は、壁紙にできる画像がないときも失敗します。\n");
 }
 
 QString VersionText()

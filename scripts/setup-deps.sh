@@ -20,6 +20,8 @@ packages=(
     qt6-wayland
     # test: virtual X server, tray host, input and screen tools, LHA tools, the fuzzer
     xvfb trayer xdotool x11-apps imagemagick lhasa clang libclang-rt-14-dev xauth
+    # test: a real window manager, for the placement of framed windows
+    openbox
     # test: the Cinnamon and MATE wallpaper schemas, a JavaScript engine for the Plasma script
     cinnamon-desktop-data mate-desktop-common nodejs
     # test: real desktop components (XFCE on a private bus, sway headless), several monitors

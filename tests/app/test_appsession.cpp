@@ -195,9 +195,15 @@ private Q_SLOTS:
         QVERIFY2(asked.wait(2000), "the request from the start-up was not acted on");
         QCOMPARE(asked.size(), 1);
 
-        // Refused while the settings dialog is open, a change runs or a window is busy.
+        // Refused while the settings dialog is open, a change runs or a window is busy; only
+        // asking to see the program or the dialog brings the open dialog up instead.
+        const bool raises = request == InstanceRequest::Show || request == InstanceRequest::Settings;
+        QSignalSpy raised(&session, &AppSession::raiseSettingsRequested);
         session.State().SettingsOpen = true;
-        QCOMPARE(session.HandleRequest(request), InstanceReply::Busy);
+        QCOMPARE(session.HandleRequest(request), raises ? InstanceReply::Done : InstanceReply::Busy);
+        QCOMPARE(raised.size(), raises ? 1 : 0);
+        QTest::qWait(20);
+        QCOMPARE(asked.size(), 1);
         session.State().SettingsOpen = false;
         session.BeginChange();
         QCOMPARE(session.HandleRequest(request), InstanceReply::Busy);

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTest::newRow("misspelt") << QStringList{"--nxt"} << Action::Invalid << none;
         QTest::newRow("without dashes") << QStringList{"next"} << Action::Invalid << none;
         QTest::newRow("one dash") << QStringList{"-next"} << Action::Invalid << none;
-        QTest::newRow("short help") << QStringList{"-h"} << Action::Invalid << none;
+        QTest::newRow("short help") << QStringList{"-h"} << Action::Help << none;
         QTest::newRow("with a value") << QStringList{"--next=3"} << Action::Invalid << none;
         QTest::newRow("capitals") << QStringList{"--NEXT"} << Action::Invalid << none;
         QTest::newRow("empty argument") << QStringList{""} << Action::Invalid << none;
@@ -113,6 +113,21 @@ private Q_SLOTS:
             QVERIFY2(statuses.contains(QStringLiteral("\n  ") + QLatin1String(status) + QStringLiteral("  ")),
                      status);
         }
+        // The list of statuses is one line each: no explanation runs on to an indented line.
+        const QStringList statusLines =
+            statuses.section(QStringLiteral("\n\n"), 0, 0).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(statusLines.size(), 3);
+        for (const QString &line : statusLines)
+            QVERIFY2(QRegularExpression(QStringLiteral("^  [0-9]  \\S")).match(line).hasMatch(), qPrintable(line));
+        // Every line fits a terminal of 80 columns (Japanese characters take two).
+        for (const QString &line : usage.split(QLatin1Char('\n'))) {
+            int columns = 0;
+            for (QChar c : line)
+                columns += c.unicode() >= 0x1100 ? 2 : 1;
+            QVERIFY2(columns < 80, qPrintable(line));
+        }
+        // Both spellings of the help are listed.
+        QVERIFY(usage.contains(QStringLiteral("（-h も同じ）")));
     }
 
     void versionNamesTheProgram()

@@ -3,6 +3,8 @@
 // tray menu, driven with keys and clicks, the wallpaper read back from the profile and the
 // root window.
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "core/settings.h"
@@ -62,6 +64,85 @@ std::optional<QImage> grabWithFrame(QPoint at, int timeoutMs = 10000)
         return std::nullopt;
     return screen;
 }
+
+// Numbers of an X property of the root window or of a window ("A(CARDINAL) = 1, 2, ...").
+QList<int> cardinals(const QStringList &where, const char *property)
+{
+    const QString line = QString::fromUtf8(
+        e2e::run(QStringLiteral("xprop"), where + QStringList{QLatin1String(property)}));
+    QList<int> numbers;
+    if (!line.contains(QLatin1Char('=')))
+        return numbers;
+    for (const QString &n : line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        numbers.append(n.trimmed().toInt());
+    return numbers;
+}
+
+// The window's client area on the screen, from xwininfo (absolute corner, width, height).
+std::optional<QRect> clientRect(const QString &id)
+{
+    const QString info = QString::fromUtf8(e2e::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}));
+    const auto value = [&](const QString &key) {
+        const qsizetype at = info.indexOf(key);
+        return at < 0 ? -1 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    };
+    const int x = value(QStringLiteral("Absolute upper-left X:"));
+    const int y = value(QStringLiteral("Absolute upper-left Y:"));
+    const int w = value(QStringLiteral("Width:"));
+    const int h = value(QStringLiteral("Height:"));
+    if (w <= 0 || h <= 0)
+        return std::nullopt;
+    return QRect(x, y, w, h);
+}
+
+// The window with the frame the window manager put round it; nothing before it is framed.
+std::optional<QRect> outerRect(const QString &id)
+{
+    const QList<int> frame = cardinals({QStringLiteral("-id"), id}, "_NET_FRAME_EXTENTS");
+    const std::optional<QRect> client = clientRect(id);
+    if (frame.size() != 4 || !client)
+        return std::nullopt;
+    return client->adjusted(-frame[0], -frame[2], frame[1], frame[3]);
+}
+
+QString describe(const std::optional<QRect> &rect)
+{
+    if (!rect)
+        return QStringLiteral("(no frame)");
+    return QStringLiteral("%1,%2 %3x%4").arg(rect->x()).arg(rect->y()).arg(rect->width()).arg(rect->height());
+}
+
+// openbox on the test's display for as long as it lives.
+class WindowManager
+{
+public:
+    bool start()
+    {
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        // Running once it announces itself and has worked out the work area.
+        return e2e::waitUntil(
+            [] {
+                return e2e::run(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                           QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                           .contains("window id #")
+                       && cardinals({QStringLiteral("-root")}, "_NET_WORKAREA").size() >= 4;
+            },
+            8000);
+    }
+    ~WindowManager()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -136,6 +217,59 @@ private Q_SLOTS:
         QVERIFY(e2e::geometryOf(browser->id));
         QCOMPARE(e2e::windowName(browser->id), Title);
         QCOMPARE(GetSettingText(SectionSettings, QStringLiteral("Position")), QStringLiteral("3"));
+    }
+
+    // Under a window manager the frame counts from the first placement on: the whole-screen
+    // browser's outer edges are the work area's, and a strip ends at the work area's edges,
+    // caption and frame included. Last: the window manager stays until the test ends.
+    void placementUnderAWindowManager_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::newRow("whole screen") << 0;
+        QTest::newRow("bottom strip") << 3;
+        QTest::newRow("left strip") << 4;
+    }
+    void placementUnderAWindowManager()
+    {
+        QFETCH(int, position);
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(),
+                 "openbox is missing (scripts/setup-deps.sh installs it)");
+        WindowManager openbox;
+        QVERIFY2(openbox.start(), "openbox did not start");
+        const QList<int> area = cardinals({QStringLiteral("-root")}, "_NET_WORKAREA");
+        const QRect work(area[0], area[1], area[2], area[3]);
+
+        storeThirtyPictures();
+        testutils::writeStore(SectionSettings, QStringLiteral("Position"), QString::number(position));
+        e2e::Program program;
+        program.start();
+        const auto browser = openFromTray();
+        QVERIFY2(browser, "the tray menu did not open the browser");
+        const auto placed = [&](const QRect &outer) {
+            switch (position) {
+            case 0:
+                return outer == work;
+            case 3:
+                return outer.left() == work.left() && outer.right() == work.right()
+                       && outer.bottom() == work.bottom() && outer.height() < work.height() / 3;
+            default:
+                return outer.left() == work.left() && outer.top() == work.top()
+                       && outer.bottom() == work.bottom() && outer.width() < work.width() / 3;
+            }
+        };
+        std::optional<QRect> outer;
+        const bool ok = e2e::waitUntil(
+            [&] {
+                outer = outerRect(browser->id);
+                return outer && placed(*outer);
+            },
+            6000);
+        QVERIFY2(ok, qPrintable(QStringLiteral("outer %1, work area %2")
+                                    .arg(describe(outer), describe(work))));
+        // And it stays there.
+        QThread::msleep(500);
+        outer = outerRect(browser->id);
+        QVERIFY2(outer && placed(*outer), qPrintable(describe(outer)));
     }
 };
 

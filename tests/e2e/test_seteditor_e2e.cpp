@@ -89,8 +89,9 @@ private Q_SLOTS:
         e2e::focusWindow(editor->id);
         e2e::run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                                              QStringLiteral("sea archive")});
-        // Two tabs reach the folder list; down to the one subfolder, Enter opens it.
-        e2e::keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("Return")});
+        // Two tabs reach the folder list; down to the one subfolder, Space opens it (Enter
+        // would press OK).
+        e2e::keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Down"), QStringLiteral("space")});
         QThread::msleep(500);
         // The archive option by its access key, then a click on the first file (the archive).
         e2e::keys({QStringLiteral("alt+h")});

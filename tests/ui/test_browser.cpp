@@ -16,6 +16,21 @@
 
 using namespace browserfixtures;
 
+namespace {
+
+// Pixels of `area` that are not white.
+int inkPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += image.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
 class TestBrowser : public QObject
 {
     Q_OBJECT
@@ -203,6 +218,35 @@ private Q_SLOTS:
         QVERIFY(!window->VScroll1->isEnabled());
         // No selection ever happened: the title keeps its first text.
         QCOMPARE(window->windowTitle(), QStringLiteral("壁紙の一覧"));
+        // The grid says why it is empty, rather than staying a blank white page.
+        QVERIFY2(inkPixels(window->grid->grab().toImage(), window->grid->rect()) > 20,
+                 "the empty grid is blank");
+        delete window;
+    }
+
+    // A picture that cannot be read gets a mark; a readable one, its thumbnail.
+    void unreadablePictureMarked()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("unreadable"));
+        writeBytes(folder + QStringLiteral("a-broken.bmp"), QByteArrayLiteral("BM not a bitmap"));
+        writePicture(folder + QStringLiteral("b-good.bmp"), Qt::blue);
+        FakeHost host;
+        host.useFolder(folder);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QCOMPARE(window->ThumbnailCount(), 2);
+        QVERIFY(window->Entries()[0].image.isNull());
+        QVERIFY(window->Entries()[0].unreadable);
+        QVERIFY(!window->Entries()[1].image.isNull());
+        QVERIFY(!window->Entries()[1].unreadable);
+        // The selection frame (red too) is left out of the picture.
+        window->ShowSelectFrame(false);
+        const QImage shot = window->grid->grab().toImage();
+        const auto placeOf = [&](int index) {
+            return QRect(ThumbnailPlace(window->Geometry(), window->VScroll1->value(), index),
+                         QSize(ThumbnailWidth, ThumbnailHeight));
+        };
+        QVERIFY2(inkPixels(shot, placeOf(0)) > 20, "the unreadable picture is a blank square");
+        QCOMPARE(shot.pixelColor(placeOf(1).center()), QColor(Qt::blue));
         delete window;
     }
 

@@ -12,6 +12,7 @@
 
 #include "browser_fixtures.h"
 #include "modalanswers.h"
+#include "ui/forms/questionbox.h"
 #include "sources/archivelibrary.h"
 #include "unlha32/lhawriter.h"
 
@@ -123,7 +124,9 @@ private Q_SLOTS:
         answers.answers = {QMessageBox::Yes};
         window->ckSaveThumbnail->click();
         const ModalAnswers::Box box = answers.boxes.value(0);
-        QCOMPARE(box.text, "一覧イメージを " + folder + " に保存しますか？");
+        // Shown so that its lines break beside the folder only (joiners in its words).
+        QCOMPARE(box.text, BreakingAtBlanks("一覧イメージを " + folder + " に保存しますか？"));
+        QCOMPARE(QString(box.text).remove(QChar(0x2060)), "一覧イメージを " + folder + " に保存しますか？");
         QCOMPARE(box.icon, QMessageBox::Question);
         QStringList buttons = box.buttonTexts;
         buttons.sort();

@@ -2,6 +2,7 @@
 // The browser from the main window's side: opening it, the two windows excluding each other,
 // the blinking from the main window's timer, setting a wallpaper.
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include "main_fixtures.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/main/frmmain.h"
+#include "ui/settings/frmsettings.h"
 
 using namespace mainfixtures;
 
@@ -93,6 +95,32 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.State().ThumbnailsLoading);
         QVERIFY(window.Timer1->isActive());
         window.Browser()->close();
+        QTRY_VERIFY(!window.Browser());
+        QVERIFY(window.Timer1->isActive());
+    }
+
+    // The settings dialog may change the set the browser shows: opening it closes the browser,
+    // whichever way it opens (here a later start's request).
+    void settingsCloseTheBrowser()
+    {
+        frmMain window;
+        window.openThumbnailBrowser();
+        QTRY_VERIFY(window.Browser() && window.Browser()->ListLoaded);
+        bool browserShownWithDialog = true;
+        bool dialogSeen = false;
+        QTimer::singleShot(100, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            dialogSeen = qobject_cast<frmSettings *>(dialog) != nullptr;
+            browserShownWithDialog = (window.Browser() && window.Browser()->isVisible())
+                                     || window.State().BrowserOpen;
+            if (dialog)
+                dialog->close();
+        });
+        QCOMPARE(window.HandleRequest(platform::InstanceRequest::Settings),
+                 platform::InstanceReply::Done);
+        QTRY_VERIFY(dialogSeen);
+        QTRY_VERIFY(!window.State().SettingsOpen);
+        QVERIFY(!browserShownWithDialog);
         QTRY_VERIFY(!window.Browser());
         QVERIFY(window.Timer1->isActive());
     }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <future>
 #include <memory>
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/settings.h"
@@ -201,12 +203,33 @@ private Q_SLOTS:
         QVERIFY(again->btDeleteSet->isEnabled());
     }
 
-    // The editor as the user would fill it: name, folder, types, OK.
+    // The editor as the user would fill it: name, folder, types, OK; to a list of three, and
+    // to a list whose last set was just deleted (one warning either way).
+    void addAnEmptySet_data()
+    {
+        QTest::addColumn<bool>("afterDeletingAll");
+        QTest::newRow("to three sets") << false;
+        QTest::newRow("after deleting the last set") << true;
+    }
     void addAnEmptySet()
     {
-        storeThreeSets(1);
+        QFETCH(bool, afterDeletingAll);
         const QString empty = testutils::freshFolder(QStringLiteral("nothing here"));
-        auto dialog = openShown();
+        std::unique_ptr<frmSettings> dialog;
+        if (afterDeletingAll) {
+            testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
+            writeSet(1, m_state.WindowsDir + QStringLiteral("*.bmp"), QStringLiteral("唯一"), 1);
+            testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
+            dialog = openShown();
+            QCOMPARE(deleteCurrentSet(*dialog, {QMessageBox::Yes}).size(), 1);
+            QCOMPARE(dialog->cmbFileSet->count(), 0);
+        } else {
+            storeThreeSets(1);
+            dialog = openShown();
+        }
+        const QStringList before = afterDeletingAll ? QStringList{}
+                                                    : QStringList{"セット1", "セット2", "セット3"};
+        const QString added = QString::number(before.size() + 1);
         ModalAnswers answers;
         bool prefilled = false;
         answers.onDialog = [&](QDialog *shown) {
@@ -227,13 +250,13 @@ private Q_SLOTS:
 
         QVERIFY(prefilled);
         QCOMPARE(m_messages.warning, QStringList{"注意： 現在このセットには表示できる壁紙が一つもありません。"});
-        QCOMPARE(names(*dialog), (QStringList{"セット1", "セット2", "セット3", "空の フォルダ"}));
-        QCOMPARE(dialog->cmbFileSet->currentIndex(), 3);
-        QCOMPARE(stored("NumSets"), QStringLiteral("4"));
-        QCOMPARE(stored("CurrentSet"), QStringLiteral("4"));
-        QCOMPARE(stored("SetSpec4"), empty + QStringLiteral("*.bmp *.jpg"));
-        QCOMPARE(stored("SetName4"), QStringLiteral("空の フォルダ"));
-        QCOMPARE(stored("DefaultOrder4"), QStringLiteral("2"));
+        QCOMPARE(names(*dialog), before + QStringList{"空の フォルダ"});
+        QCOMPARE(dialog->cmbFileSet->currentIndex(), before.size());
+        QCOMPARE(stored("NumSets"), added);
+        QCOMPARE(stored("CurrentSet"), added);
+        QCOMPARE(stored(QStringLiteral("SetSpec") + added), empty + QStringLiteral("*.bmp *.jpg"));
+        QCOMPARE(stored(QStringLiteral("SetName") + added), QStringLiteral("空の フォルダ"));
+        QCOMPARE(stored(QStringLiteral("DefaultOrder") + added), QStringLiteral("2"));
         QCOMPARE(m_state.SetFolder, empty);
     }
 
@@ -299,11 +322,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ticks");
         QTest::addColumn<bool>("archiveMode");
         QTest::addColumn<QString>("message"); // "<folder>" as above
-        QTest::newRow("folder set") << "<folder>*.jpg *.gif" << true << "011" << false << "";
+        QTest::addColumn<bool>("folderAnswers");
+        QTest::newRow("folder set") << "<folder>*.jpg *.gif" << true << "011" << false << "" << true;
         QTest::newRow("archive set, archive gone") << "<folder>Pics.LZH*.bmp *.gif" << true << "101" << true
-                                                   << "<folder>Pics.LZH\nが見つかりません。";
+                                                   << "<folder>Pics.LZH\nが見つかりません。" << true;
         QTest::newRow("folder gone") << "<folder>*.bmp" << false << "100" << false
-                                     << "指定された場所\n\n\"<folder>\"\n\nが見つかりません";
+                                     << "指定された場所\n\n\"<folder>\"\n\nが見つかりません" << true;
+        // A dead mount: the folder is there but its reading never ends within the wait.
+        QTest::newRow("folder does not answer")
+            << "<folder>*.bmp" << true << "100" << false
+            << "指定された場所\n\n\"<folder>\"\n\nが応答しません" << false;
     }
 
     void prefillOfAChange()
@@ -313,9 +341,26 @@ private Q_SLOTS:
         QFETCH(QString, ticks);
         QFETCH(bool, archiveMode);
         QFETCH(QString, message);
+        QFETCH(bool, folderAnswers);
         QString folder = testutils::freshFolder(QStringLiteral("prefill *star*"));
         if (!folderThere)
             QVERIFY(QDir(folder).removeRecursively());
+        // Held until the test ends (at most a few seconds), long after the editor gave up.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        const auto cleanUp = qScopeGuard([&] {
+            release->set_value();
+            FolderList::SetListingForTesting({});
+            frmSetFile::SetListWaitForTesting(0);
+        });
+        if (!folderAnswers) {
+            frmSetFile::SetListWaitForTesting(300);
+            FolderList::SetListingForTesting([slow = folder.chopped(1), released](const QString &path) {
+                if (path == slow)
+                    released.wait_for(std::chrono::seconds(5));
+                return folderlisting::ListSubfolders(path);
+            });
+        }
         testutils::writeStore(SectionFileSets, QStringLiteral("NumSets"), QStringLiteral("1"));
         writeSet(1, spec.replace(QStringLiteral("<folder>"), folder), QStringLiteral("名前"), 2);
         testutils::writeStore(SectionFileSets, QStringLiteral("CurrentSet"), QStringLiteral("1"));
@@ -341,7 +386,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->btChangeSet[0], Qt::LeftButton);
 
         QCOMPARE(shownName, QStringLiteral("名前"));
-        QCOMPARE(shownFolder, folderThere ? folder.chopped(1) : QDir::currentPath());
+        QCOMPARE(shownFolder, folderThere && folderAnswers ? folder.chopped(1) : QDir::currentPath());
         QCOMPARE(shownTicks, ticks);
         QCOMPARE(shownArchive, archiveMode);
         QCOMPARE(shownIndex, -1);

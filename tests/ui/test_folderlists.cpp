@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: MIT
+#include <future>
+#include <memory>
+
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -59,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(rows(editor.Dir1->model()).first(), QStringLiteral("/"));
     }
 
-    void clickAndEnterOpen()
+    void clickAndSpaceOpen()
     {
         const QString folder = tree();
         frmSetFile editor(m_messages);
@@ -75,11 +81,11 @@ private Q_SLOTS:
         QTRY_COMPARE(editor.lsFiles->Files(), QStringList{"picture.bmp"});
         QCOMPARE(rows(editor.Dir1->model()).mid(2), (QStringList{"tree", "c", "deeper"}));
 
-        // Arrows only move; Enter opens the folder moved to (up the chain to "tree").
+        // Arrows only move; Space opens the folder moved to (up the chain to "tree").
         editor.Dir1->setFocus();
         QTest::keyClick(editor.Dir1, Qt::Key_Up);
         QCOMPARE(editor.Dir1->Path(), folder + QStringLiteral("c"));
-        QTest::keyClick(editor.Dir1, Qt::Key_Return);
+        QTest::keyClick(editor.Dir1, Qt::Key_Space);
         QTRY_COMPARE(editor.Dir1->Path(), folder.chopped(1));
         QTRY_VERIFY(editor.lsFiles->Files().isEmpty());
         QVERIFY(m_messages.critical.isEmpty());
@@ -99,6 +105,73 @@ private Q_SLOTS:
         QTRY_COMPARE(m_messages.critical, QStringList{folder + QStringLiteral("b\nを開けません。")});
         QCOMPARE(editor.Dir1->Path(), folder.chopped(1));
         QCOMPARE(rows(editor.Dir1->model()).mid(2), (QStringList{"tree", "A", "b", "c"}));
+        // The highlight is back on the folder in use, not on the one that failed.
+        QCOMPARE(editor.Dir1->currentIndex().row(), 2);
+        QCOMPARE(editor.Dir1->selectionModel()->selectedRows().value(0).row(), 2);
+    }
+
+    // Enter in the folder list is the dialog's: it presses OK, the default button, and opens
+    // nothing.
+    void enterInFolderListPressesOk()
+    {
+        const QString folder = tree();
+        frmSetFile editor(m_messages);
+        editor.ckFileType[0]->setChecked(true);
+        QVERIFY(editor.GoToFolder(folder));
+        editor.okTag.clear();
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.Dir1->setFocus();
+        QTest::keyClick(editor.Dir1, Qt::Key_Down);
+        QTest::keyClick(editor.Dir1, Qt::Key_Return);
+        QCOMPARE(editor.okTag, QStringLiteral("OK"));
+        QVERIFY(editor.isHidden());
+        QTest::qWait(50);
+        QCOMPARE(editor.Dir1->Path(), folder.chopped(1));
+    }
+
+    // A folder whose reading does not end within the wait (a dead mount) is told apart from
+    // one that cannot be read, and holds up nothing that comes after it.
+    void folderThatDoesNotAnswer()
+    {
+        const QString folder = tree();
+        const QString slow = folder + QStringLiteral("b");
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        const auto cleanUp = qScopeGuard([&] {
+            release->set_value();
+            FolderList::SetListingForTesting({});
+            frmSetFile::SetListWaitForTesting(0);
+        });
+        frmSetFile::SetListWaitForTesting(300);
+        FolderList::SetListingForTesting([slow, released](const QString &path) {
+            if (path == slow)
+                released.wait_for(std::chrono::seconds(5));
+            return folderlisting::ListSubfolders(path);
+        });
+        frmSetFile editor(m_messages);
+        QVERIFY(editor.GoToFolder(folder));
+        QVERIFY(editor.FolderAnswered());
+
+        QVERIFY(!editor.GoToFolder(slow));
+        QVERIFY(!editor.FolderAnswered());
+        QCOMPARE(editor.Dir1->Path(), folder.chopped(1));
+        // The next folder is read at once although the first reading still hangs.
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(editor.GoToFolder(folder + QStringLiteral("c")));
+        QVERIFY(editor.FolderAnswered());
+        QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+
+        // A folder that is gone answers at once: it is unreadable, not silent.
+        QVERIFY(!editor.GoToFolder(folder + QStringLiteral("gone")));
+        QVERIFY(editor.FolderAnswered());
+        // The late answer of the hung reading changes nothing.
+        release->set_value();
+        release = std::make_shared<std::promise<void>>();
+        QTest::qWait(100);
+        QCOMPARE(editor.Dir1->Path(), folder + QStringLiteral("c"));
+        QVERIFY(m_messages.critical.isEmpty());
     }
 
     void choosingADrive()

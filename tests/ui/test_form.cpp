@@ -4,14 +4,84 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
 
 #include "ui/forms/form.h"
+#include "ui/forms/questionbox.h"
+
+namespace {
+
+// The lines a label of `width` pixels would show `text` in.
+QStringList wrappedLines(const QString &text, Qt::TextFormat format, const QFont &font, int width)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setDocumentMargin(0);
+    if (format == Qt::RichText)
+        document.setHtml(text);
+    else
+        document.setPlainText(text);
+    document.setTextWidth(width);
+    document.size(); // lays the text out
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    return lines;
+}
+
+} // namespace
 
 class TestForm : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // A question naming a folder breaks beside the folder, never inside its Japanese words,
+    // at widths where the text as it is would.
+    void questionBreaksBesideThePath()
+    {
+        const QString folder = QStringLiteral("/home/user/Pictures/wallpapers/2024/summer/");
+        const QString question = QStringLiteral("一覧イメージを ") + folder
+                                 + QStringLiteral(" に保存しますか？");
+        const QString joined = BreakingAtBlanks(question);
+        const QFont font = QApplication::font();
+        const QFontMetrics metrics(font);
+        const QStringList words{QStringLiteral("一覧イメージを"), folder,
+                                QStringLiteral("に保存しますか？")};
+        bool plainBrokeAWord = false;
+        for (int extra : {8, 30, 80, 140}) {
+            const int width = metrics.horizontalAdvance(folder) + extra;
+            QStringList lines = wrappedLines(joined, Qt::PlainText, font, width);
+            lines.replaceInStrings(QString(QChar(0x2060)), QString());
+            QCOMPARE(lines.join(QLatin1Char(' ')), question);
+            for (const QString &line : lines) {
+                QVERIFY2(line == words[0] || line == words[1] || line == words[2]
+                             || line == words[0] + QLatin1Char(' ') + words[1]
+                             || line == words[1] + QLatin1Char(' ') + words[2]
+                             || line == question,
+                         qPrintable(lines.join(QStringLiteral(" | "))));
+            }
+            for (const QString &line : wrappedLines(question, Qt::PlainText, font, width)) {
+                if (!line.isEmpty() && !question.split(QLatin1Char(' ')).contains(line.split(QLatin1Char(' ')).last()))
+                    plainBrokeAWord = true;
+            }
+        }
+        QVERIFY2(plainBrokeAWord, "the widths chosen never split a word of the plain text");
+        // Nothing else changes: the joiners are all there is between the characters.
+        QCOMPARE(QString(joined).remove(QChar(0x2060)), question);
+        QCOMPARE(BreakingAtBlanks(QStringLiteral("a b\nc d")), QStringLiteral("a b\nc d"));
+    }
+
     void fontPolicy()
     {
         const QStringList desktopFamilies = QApplication::font().families();

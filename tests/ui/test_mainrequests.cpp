@@ -138,19 +138,28 @@ private Q_SLOTS:
     void refusedWhileBusy_data()
     {
         QTest::addColumn<InstanceRequest>("request");
-        QTest::newRow("show") << InstanceRequest::Show;
-        QTest::newRow("next") << InstanceRequest::Next;
-        QTest::newRow("settings") << InstanceRequest::Settings;
-        QTest::newRow("quit") << InstanceRequest::Quit;
+        QTest::addColumn<bool>("raisesSettings");
+        QTest::newRow("show") << InstanceRequest::Show << true;
+        QTest::newRow("next") << InstanceRequest::Next << false;
+        QTest::newRow("panic") << InstanceRequest::Panic << false;
+        QTest::newRow("browse") << InstanceRequest::Browse << false;
+        QTest::newRow("settings") << InstanceRequest::Settings << true;
+        QTest::newRow("quit") << InstanceRequest::Quit << false;
     }
     void refusedWhileBusy()
     {
         QFETCH(InstanceRequest, request);
+        QFETCH(bool, raisesSettings);
         storeThreePictures();
         frmMain window;
-        // The settings dialog is open: the request is refused, as a tray click is ignored.
+        // The settings dialog is open: the request is refused, as a tray click is ignored;
+        // only asking to see the program brings the dialog up (there is none open here).
         window.State().SettingsOpen = true;
-        QCOMPARE(window.HandleRequest(request), InstanceReply::Busy);
+        QCOMPARE(window.HandleRequest(request),
+                 raisesSettings ? InstanceReply::Done : InstanceReply::Busy);
+        QTest::qWait(50);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.Browser());
         window.State().SettingsOpen = false;
         // A change is running.
         window.BeginChange();
@@ -158,6 +167,63 @@ private Q_SLOTS:
         window.EndChange();
         QTest::qWait(50);
         QVERIFY(!window.isVisible());
+        QVERIFY(!window.ExitRequested());
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+    }
+
+    // A later start that asks to see the program while the settings dialog is open finds the
+    // dialog in front with the focus; what would act on the program stays refused.
+    void settingsDialogRaisedByShowRequests_data()
+    {
+        QTest::addColumn<InstanceRequest>("request");
+        QTest::newRow("plain launch") << InstanceRequest::Show;
+        QTest::newRow("--settings") << InstanceRequest::Settings;
+    }
+    void settingsDialogRaisedByShowRequests()
+    {
+        QFETCH(InstanceRequest, request);
+        storeThreePictures();
+        frmMain window;
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        QWidget *dialog = nullptr;
+        bool otherActive = false, activeBefore = true, activeAfter = false;
+        InstanceReply reply = InstanceReply::Unknown;
+        QList<InstanceReply> others;
+        bool visibleAfter = false;
+        QTimer::singleShot(100, [&] {
+            dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            // Another window took the focus meanwhile.
+            other.show();
+            other.activateWindow();
+            otherActive =
+                QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 2000);
+            activeBefore = QApplication::activeWindow() == dialog;
+            reply = window.HandleRequest(request);
+            activeAfter = QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; },
+                                          2000);
+            for (InstanceRequest other : {InstanceRequest::Next, InstanceRequest::Panic,
+                                          InstanceRequest::Browse, InstanceRequest::Quit})
+                others.append(window.HandleRequest(other));
+            QTest::qWait(50);
+            visibleAfter = dialog->isVisible();
+            dialog->close();
+        });
+        window.btSettings_Click();
+        QVERIFY(dialog);
+        QVERIFY2(otherActive, "the other window never took the focus");
+        QVERIFY(!activeBefore);
+        QCOMPARE(reply, InstanceReply::Done);
+        QVERIFY2(activeAfter, "the dialog did not come to the front");
+        QVERIFY(visibleAfter);
+        QCOMPARE(others, QList<InstanceReply>(4, InstanceReply::Busy));
+        // Only the one dialog: no second one opened behind it, no main window, no browser.
+        QTest::qWait(50);
+        QVERIFY(!window.State().SettingsOpen);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.Browser());
         QVERIFY(!window.ExitRequested());
         QCOMPARE(ReadCurrentWallpaper(), QString());
     }

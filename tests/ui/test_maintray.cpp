@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include <QAction>
+#include <QGroupBox>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -11,8 +14,10 @@
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
+#include "platform/twips.h"
 #include "testutils.h"
 #include "main_fixtures.h"
+#include "modalanswers.h"
 #include "ui/main/frmmain.h"
 #include "app/periodic.h"
 #include "ui/main/systray.h"
@@ -62,6 +67,93 @@ private Q_SLOTS:
     {
         clearProfile();
         storeNotFirstRun();
+    }
+    void cleanup() { frmMain::SetTrayCheck({}); }
+
+    // With no notification area every tray-menu function is in the window: the menu on
+    // btMenu and as the context menu; with one, the window is as it always was.
+    void trayMenuInTheWindowWithoutTray_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("no tray") << false;
+        QTest::newRow("tray") << true;
+    }
+    void trayMenuInTheWindowWithoutTray()
+    {
+        QFETCH(bool, tray);
+        frmMain::SetTrayCheck([tray] { return tray; });
+        storeTwoPictureSet(QStringLiteral("notray"), 1);
+        frmMain window;
+        window.ShowMainWindow();
+        QVERIFY(window.isVisible());
+        const int twipsHigh = qRound(window.height() * platform::TwipsPerPixelY());
+        QCOMPARE(window.btMenu->isVisible(), !tray);
+        if (tray) {
+            QVERIFY(qAbs(twipsHigh - 2880) <= 15);
+            return;
+        }
+        QCOMPARE(window.btMenu->text(), QStringLiteral("メニュー(&M)..."));
+        QVERIFY(!window.btMenu->toolTip().isEmpty());
+        // Below every other control, inside the window, the others where they always were.
+        QVERIFY(window.rect().contains(window.btMenu->geometry()));
+        const QList<QWidget *> others = {window.SSFrame1, window.fraSort, window.btSettings,
+                                         window.btOK, window.lbName};
+        for (QWidget *other : others) {
+            QVERIFY2(!other->geometry().intersects(window.btMenu->geometry()),
+                     qPrintable(other->objectName() + QStringLiteral(" overlaps btMenu")));
+        }
+        QCOMPARE(window.btOK->geometry(), platform::TwipsRect(3120, 2400, 1935, 345));
+        QVERIFY(twipsHigh > 2880 && twipsHigh <= 3400);
+
+        // The button opens the tray menu with the set's pictures under it.
+        window.btMenu->click();
+        QVERIFY(window.mnPopup->isVisible());
+        QCOMPARE(captions(window), QStringList({QStringLiteral("a|.bmp"), QStringLiteral("b|.bmp")}));
+        window.mnPopup->close();
+        QTRY_COMPARE(window.LastPictureItem(), 0);
+
+        // A right click in the window opens it too.
+        const QPoint inside(window.width() / 2, window.height() - 4);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, window.mapToGlobal(inside));
+        QApplication::sendEvent(&window, &menuEvent);
+        QVERIFY(window.mnPopup->isVisible());
+        QCOMPARE(window.LastPictureItem(), 1);
+        // 画像名指定 sets the picture from there.
+        window.mnPicList[1]->trigger();
+        window.mnPopup->close();
+        QTRY_COMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+    }
+
+    // Without a tray closing the window ends the program after a question; "no" keeps it.
+    void closingWithoutTrayAsksToEnd_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("yes") << QMessageBox::Yes;
+        QTest::newRow("no") << QMessageBox::No;
+    }
+    void closingWithoutTrayAsksToEnd()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        frmMain::SetTrayCheck([] { return false; });
+        frmMain window;
+        window.ShowMainWindow();
+        ModalAnswers answers;
+        answers.answers << answer;
+        const bool closed = window.close();
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].icon, QMessageBox::Question);
+        QCOMPARE(answers.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY2(answers.boxes[0].text.contains(QStringLiteral("終了しますか？")),
+                 qPrintable(answers.boxes[0].text));
+        if (answer == QMessageBox::Yes) {
+            QVERIFY(closed);
+            QVERIFY(window.ExitRequested());
+            QVERIFY(!window.isVisible());
+        } else {
+            QVERIFY(!closed);
+            QVERIFY(!window.ExitRequested());
+            QVERIFY(window.isVisible());
+        }
     }
 
     void pictureMenuListsTheSetInNameOrder()

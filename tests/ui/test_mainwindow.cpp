@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "core/settings.h"
@@ -226,6 +227,9 @@ private Q_SLOTS:
 
     void closingShownWindowValidatesAndHides()
     {
+        // A notification area shows the program while the window is hidden.
+        frmMain::SetTrayCheck([] { return true; });
+        const auto restore = qScopeGuard([] { frmMain::SetTrayCheck({}); });
         frmMain window;
         window.txInterval->setText(QStringLiteral("0"));
         MessageBoxCatcher catcher;

@@ -216,6 +216,7 @@ void frmThumbnail::LoadList()
         VScroll1->setValue(int(m_state.SelectedThumbnail));
     }
     ListLoaded = true;
+    grid->SetNoPictures(count == 0);
     RefreshThumbnailGrid();
     SelectThumbnail(int(m_state.SelectedThumbnail), 0);
     if (picFocus->isEnabled())
@@ -349,16 +350,19 @@ void frmThumbnail::KeepDecodedNear(int first, int end)
 
 void frmThumbnail::ThumbnailLoaded(int index, const QImage &thumbnail)
 {
-    if (index < 0 || index >= ThumbnailCount() || thumbnail.isNull())
+    if (index < 0 || index >= ThumbnailCount())
         return;
     ThumbnailEntry &entry = m_entries[std::size_t(index)];
-    entry.packed = PackThumbnail(thumbnail);
-    // Scrolled far past while it was made: kept packed only. Without its packed form it is
-    // kept as it is, or it would be made again.
-    if ((index >= m_decodedFirst && index < m_decodedEnd) || entry.packed.isEmpty()) {
-        if (entry.image.isNull())
-            m_decoded.push_back(index);
-        entry.image = thumbnail;
+    entry.unreadable = thumbnail.isNull();
+    if (!thumbnail.isNull()) {
+        entry.packed = PackThumbnail(thumbnail);
+        // Scrolled far past while it was made: kept packed only. Without its packed form it
+        // is kept as it is, or it would be made again.
+        if ((index >= m_decodedFirst && index < m_decodedEnd) || entry.packed.isEmpty()) {
+            if (entry.image.isNull())
+                m_decoded.push_back(index);
+            entry.image = thumbnail;
+        }
     }
     grid->UpdateThumbnail(index);
 }

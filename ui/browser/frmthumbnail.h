@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include <QMargins>
 #include <QWidget>
 
 #include "ui/layout/browsergeometry.h"
@@ -66,6 +67,8 @@ public:
 
     // Operations of the window.
     void AdjustWindowPos(int position);
+    // The placement in force made again (the window manager's frame became known).
+    void PlaceAgain();
     void SelectThumbnail(int index, int button);
     void RefreshThumbnailGrid();
     void UpdateBrowserCaption();
@@ -124,6 +127,12 @@ private:
     int m_labelHeight = 0;
     int m_position = 0;
     bool m_activated = false;
+    // The frame the window was last placed by: a window manager frames the window only after
+    // it is shown, and the placement is made again with the frame (a few times at most, should
+    // the frame keep changing).
+    QMargins m_placedFrame;
+    int m_framePlacements = 0;
+    bool m_watchingFrame = false;
     bool m_frameShown = false;
     bool m_loading = false;
 };

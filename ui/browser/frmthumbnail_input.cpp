@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
 
 #include "core/settings.h"
 #include "core/strings.h"
@@ -70,6 +72,15 @@ QString frmThumbnail::SelectedPath() const
 
 bool frmThumbnail::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window manager has framed the window by the time it is exposed or moved: a placement
+    // made with no frame (or another one) is made again with it, so that the outer edges,
+    // caption included, meet the work area's.
+    // Keys reach the controls through it: only the controls' own filters handle them.
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Move)
+            QTimer::singleShot(0, this, &frmThumbnail::PlaceAgain);
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent *>(event)->key()))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 #include "core/settings.h"
 #include "core/strings.h"
@@ -19,16 +21,22 @@
 
 namespace {
 
-// The frame a window manager puts round the window: one side's width, the bottom's height,
-// and the caption as the rest of the top. None without a window manager.
-FrameMetrics WindowFrame(const QWidget &window)
+// The frame a window manager puts round the window, as the window system knows it now (the
+// widget's own frame geometry is only brought up to date by the next move).
+QMargins FrameMargins(const QWidget &window)
 {
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
+    const QWindow *handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// One side's width, the bottom's height, and the caption as the rest of the top. None without
+// a window manager.
+FrameMetrics WindowFrame(const QMargins &margins)
+{
     FrameMetrics metrics;
-    metrics.frameX = std::max(0, client.left() - frame.left());
-    metrics.frameY = std::max(0, frame.bottom() - client.bottom());
-    metrics.caption = std::max(0, client.top() - frame.top() - metrics.frameY);
+    metrics.frameX = std::max(0, margins.left());
+    metrics.frameY = std::max(0, margins.bottom());
+    metrics.caption = std::max(0, margins.top() - metrics.frameY);
     return metrics;
 }
 
@@ -39,10 +47,12 @@ void frmThumbnail::AdjustWindowPos(int position)
     const bool showNames = mnShowFileName->isChecked();
     const QRect work = platform::WorkAreaPixels();
     VScroll1->resize(style()->pixelMetric(QStyle::PM_ScrollBarExtent), VScroll1->height());
-    const FrameMetrics frame = WindowFrame(*this);
+    const QMargins margins = FrameMargins(*this);
+    const FrameMetrics frame = WindowFrame(margins);
     const int columnWidth = StripColumnWidth(frame, VScroll1->width(), showNames);
     const int rowHeight = StripRowHeight(frame, m_labelHeight, showNames);
-    const QSize frameExtra = frameGeometry().size() - size();
+    const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    m_placedFrame = margins;
 
     hide();
     if (position == PlaceFull || (position >= PlaceTop && position <= PlaceRight)) {
@@ -51,15 +61,43 @@ void frmThumbnail::AdjustWindowPos(int position)
         QPoint place = outer.topLeft();
         // The window may take another size than asked: it ends at the edge all the same.
         if (position == PlaceBottom)
-            place.setY(work.top() + work.height() - frameGeometry().height());
+            place.setY(work.top() + work.height() - height() - frameExtra.height());
         if (position == PlaceRight)
-            place.setX(work.left() + work.width() - frameGeometry().width());
-        move(place);
+            place.setX(work.left() + work.width() - width() - frameExtra.width());
+        // The client area's own place: the window system then puts it exactly there, whatever
+        // it believes the frame to be while the window is shown again.
+        setGeometry(QRect(place + QPoint(margins.left(), margins.top()), size()));
     }
     show();
+    if (!m_watchingFrame && windowHandle()) {
+        m_watchingFrame = true;
+        windowHandle()->installEventFilter(this);
+    }
+    // A window manager may frame the window without moving or exposing it again: a look a
+    // little later places it again if the frame is known by then.
+    for (int ms : {100, 400, 1000})
+        QTimer::singleShot(ms, this, &frmThumbnail::PlaceAgain);
     SavePosition(position);
     if (ListLoaded)
         UpdateBrowserCaption();
+}
+
+void frmThumbnail::PlaceAgain()
+{
+    // No frame at all is the moment between hiding and showing the window again (the window
+    // manager takes its frame away meanwhile), not a frame to place by.
+    const QMargins frame = FrameMargins(*this);
+    if (!isVisible() || frame.isNull() || frame == m_placedFrame || m_framePlacements >= 4)
+        return;
+    ++m_framePlacements;
+    const bool loaded = ListLoaded;
+    ListLoaded = false;
+    AdjustWindowPos(m_position);
+    ListLoaded = loaded;
+    if (!loaded)
+        return;
+    RefreshThumbnailGrid();
+    SelectThumbnail(int(m_state.SelectedThumbnail), 0);
 }
 
 void frmThumbnail::SavePosition(int position)
@@ -90,8 +128,9 @@ bool frmThumbnail::AskYesNo(const QString &question)
 {
     if (Ask)
         return Ask(question);
-    return ::AskYesNo(this, platform::ApplicationTitle(), question, QMessageBox::Question,
-                      QMessageBox::Yes);
+    // Both questions name a folder between blanks: a line breaks beside it, not in a word.
+    return ::AskYesNo(this, platform::ApplicationTitle(), BreakingAtBlanks(question),
+                      QMessageBox::Question, QMessageBox::Yes);
 }
 
 void frmThumbnail::ckSaveThumbnail_Click()

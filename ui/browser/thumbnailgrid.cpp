@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/browser/thumbnailgrid.h"
 
+#include <algorithm>
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +11,24 @@
 #include "core/strings.h"
 
 namespace {
+
+const QString NoPicturesText = QStringLiteral("このセットには画像がありません");
+
+// A picture that could not be read: a grey frame with a red cross in the middle, so that it
+// does not pass for a white picture or one still loading.
+void DrawUnreadableMark(QPainter &painter, const QRect &place)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::gray, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(place.adjusted(0, 0, -1, -1));
+    const int half = std::min(place.width(), place.height()) / 6;
+    const QPoint centre = place.center();
+    painter.setPen(QPen(Qt::red, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre + QPoint(-half, -half), centre + QPoint(half, half));
+    painter.drawLine(centre + QPoint(-half, half), centre + QPoint(half, -half));
+    painter.restore();
+}
 
 int ButtonNumber(Qt::MouseButton button)
 {
@@ -51,6 +71,14 @@ void ThumbnailGrid::SetSelection(int index, bool frameShown)
         update(ThumbnailRect(m_selected));
 }
 
+void ThumbnailGrid::SetNoPictures(bool none)
+{
+    if (none == m_noPictures)
+        return;
+    m_noPictures = none;
+    update();
+}
+
 void ThumbnailGrid::UpdateThumbnail(int index)
 {
     if (index >= m_first && index < m_end)
@@ -80,6 +108,8 @@ void ThumbnailGrid::paintEvent(QPaintEvent *event)
         const ThumbnailEntry &entry = m_entries[std::size_t(i)];
         if (place.intersects(event->rect()) && !entry.image.isNull())
             painter.drawImage(place, entry.image);
+        else if (place.intersects(event->rect()) && entry.unreadable)
+            DrawUnreadableMark(painter, place);
         if (!m_showNames)
             continue;
         const QRect label = NameLabelRect(m_grid, m_first, i, m_labelHeight);
@@ -91,6 +121,9 @@ void ThumbnailGrid::paintEvent(QPaintEvent *event)
                          UnescapeAmpersands(entry.caption));
         painter.restore();
     }
+    if (m_noPictures && m_entries.empty())
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         NoPicturesText);
     if (m_frameShown && m_selected >= m_first && m_selected < m_end) {
         // A 4-pixel red border drawn inside the thumbnail's rectangle.
         painter.setPen(QPen(Qt::red, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

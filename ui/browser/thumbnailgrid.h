@@ -21,6 +21,8 @@ struct ThumbnailEntry
     // The thumbnail kept small (PackThumbnail) once it was loaded; the window unpacks it
     // when it comes near the view again. Empty: never loaded.
     QByteArray packed;
+    // The last load could not read the picture: a mark shows instead of a blank square.
+    bool unreadable = false;
 };
 
 // The painted grid of the browser: every thumbnail in view with its name under it and the
@@ -36,6 +38,8 @@ public:
     void SetLayout(const GridGeometry &grid, int first, int end, bool showNames, int labelHeight);
     void SetSelection(int index, bool frameShown);
     void UpdateThumbnail(int index);
+    // The list is built and holds no picture: the grid says so instead of staying blank.
+    void SetNoPictures(bool none);
     int First() const { return m_first; }
     int End() const { return m_end; }
 
@@ -65,4 +69,5 @@ private:
     int m_labelHeight = 0;
     int m_selected = -1;
     bool m_frameShown = false;
+    bool m_noPictures = false;
 };

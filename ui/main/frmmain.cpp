@@ -30,6 +30,7 @@
 #include "ui/browser/frmthumbnail.h"
 #include "ui/forms/form.h"
 #include "ui/forms/optiongroup.h"
+#include "ui/forms/questionbox.h"
 #include "ui/layout/workarea.h"
 #include "ui/main/intervalbox.h"
 #include "ui/main/messageboxes.h"
@@ -40,6 +41,16 @@
 namespace {
 
 const QString DefaultInterval = QStringLiteral("30");
+// The window's size in twips; without a tray a row below the controls holds btMenu.
+constexpr int FormWidth = 5220;
+constexpr int FormHeight = 2880;
+constexpr int MenuRowHeight = 420;
+
+std::function<bool()> &TrayCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
 
 } // namespace
 
@@ -100,6 +111,7 @@ void frmMain::ConnectSession()
         btSettings_Click();
     });
     connect(m_session, &AppSession::quitRequested, this, &frmMain::mnExit_Click);
+    connect(m_session, &AppSession::raiseSettingsRequested, this, &frmMain::RaiseSettings);
 }
 
 void frmMain::CreateControls()
@@ -108,7 +120,7 @@ void frmMain::CreateControls()
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     form::InitForm(this);
-    setFixedSize(platform::TwipsSize(5220, 2880));
+    setFixedSize(platform::TwipsSize(FormWidth, FormHeight));
     move(platform::TwipsPoint(1845, 1830));
     setWindowIcon(ProgramIcon());
 
@@ -163,6 +175,16 @@ void frmMain::CreateControls()
                        3120, 1920, 1935, 375);
     btSettings->setToolTip(QStringLiteral("壁紙ファイルのセットなどを設定します"));
     btOK = Place(new QPushButton(QStringLiteral("O&K"), this), 3120, 2400, 1935, 345);
+    btMenu = Place(new QPushButton(QStringLiteral("メニュー(&M)..."), this), 3840, 2850, 1215, 345);
+    btMenu->setToolTip(QStringLiteral("タスクトレイのメニューを開きます（通知領域が無いとき）"));
+    btMenu->hide();
+    connect(btMenu, &QPushButton::clicked, this,
+            [this] { PopupTrayMenu(btMenu->mapToGlobal(QPoint(0, btMenu->height()))); });
+    // The tray menu is also the window's context menu: with no notification area it is the
+    // only way to 画像名指定 and 終了.
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupTrayMenu(mapToGlobal(pos)); });
     // btOK is the window's cancel button: Esc presses it.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, btOK, &QPushButton::animateClick);
@@ -217,7 +239,7 @@ void frmMain::Form_Load()
 
     // Without a notification area (stock GNOME has none) nothing would show that the program
     // runs: unless a tray appears meanwhile, the window shows itself once.
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (!TrayAvailable())
         QTimer::singleShot(frmMain::NoTrayWaitMs, this, &frmMain::ShowIfNoTray);
 
     m_session->FinishStartUp();
@@ -259,12 +281,41 @@ void frmMain::SetNameCaption(const QString &caption)
     lbName->setText(UnescapeAmpersands(caption));
 }
 
+bool frmMain::TrayAvailable() const
+{
+    if (const auto &check = TrayCheck())
+        return check();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void frmMain::SetTrayCheck(std::function<bool()> check)
+{
+    TrayCheck() = std::move(check);
+}
+
+void frmMain::FitToTray()
+{
+    const bool noTray = !TrayAvailable();
+    btMenu->setVisible(noTray);
+    setFixedSize(platform::TwipsSize(FormWidth, FormHeight + (noTray ? MenuRowHeight : 0)));
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (isVisible() && !m_exitRequested) {
-        btOK_Click();
         event->ignore();
-        return;
+        if (TrayAvailable()) {
+            btOK_Click();
+            return;
+        }
+        // Hidden with no notification area, nothing would show that the program still runs:
+        // the window is the program, and closing it ends it once the user agrees.
+        if (!AskYesNo(this, windowTitle(),
+                      QStringLiteral("通知領域（タスクトレイ）が無いため、ウィンドウを閉じると"
+                                     "プログラムを終了します。\n終了しますか？"),
+                      QMessageBox::Question, QMessageBox::Yes))
+            return;
+        m_exitRequested = true;
     }
     if (m_browser)
         m_browser->close();
@@ -279,6 +330,7 @@ void frmMain::ShowMainWindow()
         return;
     m_everShown = true;
 
+    FitToTray();
     PlaceInWorkArea();
     m_placedFrame = frameGeometry().size();
     if (isVisible()) {
@@ -352,12 +404,26 @@ void frmMain::btBrowse_Click()
 
 void frmMain::btSettings_Click()
 {
+    // The browser shows the current set's pictures: the dialog may change the set beneath it,
+    // so the two never coexist (as with this window).
+    if (m_browser)
+        m_browser->close();
     Timer1->stop();
     {
         frmSettings settings(State(), *m_messages, [this](int o) { SelectOrder(o); }, this);
+        m_settings = &settings;
         settings.exec();
     }
     Timer1->start();
+}
+
+void frmMain::RaiseSettings()
+{
+    if (!m_settings)
+        return;
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
 }
 
 void frmMain::opOrder_Click(int index)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -65,6 +66,8 @@ public:
     std::array<QRadioButton *, 3> opOrder{};
     QPushButton *btSettings = nullptr;
     QPushButton *btOK = nullptr;
+    // Shown only when there is no notification area: opens the tray menu under it.
+    QPushButton *btMenu = nullptr;
     QTimer *Timer1 = nullptr;
     cSysTray *cSysTray1 = nullptr;
 
@@ -94,6 +97,9 @@ public:
     void btChangeNow_Click();
     void btBrowse_Click();
     void btSettings_Click();
+    // The open settings dialog to the front, with the focus (a later start asked to be seen).
+    void RaiseSettings();
+    QWidget *SettingsDialog() const { return m_settings.data(); }
     void opOrder_Click(int index);
     void ckStartupChange_Click();
     void ckPeriodicChange_Click();
@@ -114,6 +120,14 @@ public:
     void PanicNow();
     // A request of a later start (or of this start's command line): AppSession::HandleRequest.
     platform::InstanceReply HandleRequest(platform::InstanceRequest request);
+    // Whether a notification area shows the icon. Without one the window offers the tray menu
+    // (btMenu and its context menu) and closing it ends the program, after a question.
+    bool TrayAvailable() const;
+    // Replaces the check of a notification area (tests: the offscreen platform has none);
+    // empty: the platform's check again.
+    static void SetTrayCheck(std::function<bool()> check);
+    // The tray menu (picture items filled) at `globalPos`, as a right click on the icon opens it.
+    void PopupTrayMenu(const QPoint &globalPos);
     // How long a notification area may take to appear before the window shows itself.
     static constexpr int NoTrayWaitMs = 10000;
     // The socket later starts talk to (empty when it could not be made).
@@ -156,6 +170,8 @@ private:
     void Form_Activate();
     void SetNameCaption(const QString &caption);
     void PlaceInWorkArea();
+    // btMenu and the window's height follow whether there is a notification area.
+    void FitToTray();
     void ShowIfNoTray();
     void WallpaperShown(const QString &caption, const QString &trayTip);
     void ChangeBegan();
@@ -172,6 +188,7 @@ private:
     bool m_everShown = false;
     QString m_nameCaption;
     QPointer<frmThumbnail> m_browser;
+    QPointer<QWidget> m_settings;
     // The control that had the focus when a change disabled the window.
     QPointer<QWidget> m_focusBeforeChange;
     // The frame size the window was last placed by (the frame is known once it is shown).

@@ -116,11 +116,16 @@ void frmMain::cSysTray1_MouseDown(int button)
         }
         return;
     }
+    PopupTrayMenu(QCursor::pos());
+}
+
+void frmMain::PopupTrayMenu(const QPoint &globalPos)
+{
     // While a change runs the menu is disabled: there is nothing to offer.
-    if (ChangeRunning())
+    if (State().SettingsOpen || ChangeRunning())
         return;
     FillPictureMenuFromList();
-    mnPopup->popup(QCursor::pos());
+    mnPopup->popup(globalPos);
 }
 
 void frmMain::PanicNow()

@@ -37,6 +37,12 @@ private:
     static int Step(const QStyleOptionViewItem &option) { return option.fontMetrics.height() / 2 + 2; }
 };
 
+std::function<folderlisting::Listing(const QString &)> &ListingOverride()
+{
+    static std::function<folderlisting::Listing(const QString &)> listing;
+    return listing;
+}
+
 QString Join(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -96,22 +102,26 @@ void FolderList::Open(const QString &folder)
 {
     const QString path = folderlisting::NormalisedFolder(folder);
     const unsigned generation = ++m_generation;
-    ++m_pending;
+    m_waiting = true;
     RunOffThread(
-        this, [path] { return folderlisting::ListSubfolders(path); },
+        this,
+        [path, listing = ListingOverride()] {
+            return listing ? listing(path) : folderlisting::ListSubfolders(path);
+        },
         [this, path, generation](folderlisting::Listing listing) {
-            --m_pending;
-            // A later request replaces this one.
-            if (generation == m_generation) {
-                if (listing.readable) {
-                    Show(path, listing.names);
-                    Q_EMIT folderChanged(m_path);
-                } else {
-                    Q_EMIT openFailed(path);
-                }
+            // A later request replaces this one, even one that never answers (a dead mount).
+            if (generation != m_generation)
+                return;
+            m_waiting = false;
+            if (listing.readable) {
+                Show(path, listing.names);
+                Q_EMIT folderChanged(m_path);
+            } else {
+                // The folder in use did not change: neither does the highlight.
+                HighlightCurrent();
+                Q_EMIT openFailed(path);
             }
-            if (m_pending == 0)
-                Q_EMIT finished();
+            Q_EMIT finished();
         });
 }
 
@@ -149,9 +159,23 @@ void FolderList::Show(const QString &folder, const QStringList &subfolders)
     m_model->clear();
     // One column filled at once: far quicker than a row at a time for thousands of folders.
     m_model->insertColumn(0, items);
-    const QModelIndex current = m_model->index(int(chain.size()) - 1, 0);
+    m_currentRow = int(chain.size()) - 1;
+    HighlightCurrent();
+}
+
+void FolderList::HighlightCurrent()
+{
+    const QModelIndex current = m_model->index(m_currentRow, 0);
+    if (!current.isValid())
+        return;
     setCurrentIndex(current);
     scrollTo(current);
+}
+
+void FolderList::SetListingForTesting(
+    std::function<folderlisting::Listing(const QString &folder)> listing)
+{
+    ListingOverride() = std::move(listing);
 }
 
 void FolderList::OpenItem(const QModelIndex &index)
@@ -162,7 +186,8 @@ void FolderList::OpenItem(const QModelIndex &index)
 
 void FolderList::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Enter goes on to the dialog, which presses its default button (OK).
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         OpenItem(currentIndex());
         event->accept();
         return;

@@ -40,8 +40,9 @@ private:
 
 // The folder list: the chain of open folders from the drive's root down to the current
 // folder, each one step further in, then the current folder's subfolders. A single click or
-// Enter opens a folder. Folders are read off the interface thread; a folder becomes current
-// only once it has been read.
+// Space opens a folder; Enter is left to the dialog (its default button). Folders are read off
+// the interface thread; a folder becomes current only once it has been read, and a folder
+// that cannot be read leaves the highlight on the current one.
 class FolderList : public QListView
 {
     Q_OBJECT
@@ -55,7 +56,12 @@ public:
     // Starts reading folder; on success it becomes current and folderChanged is emitted, on
     // failure the list stays as it was and openFailed is emitted.
     void Open(const QString &folder);
-    bool IsBusy() const { return m_pending > 0; }
+    // The last folder asked for has not answered yet.
+    bool IsBusy() const { return m_waiting; }
+    // Replaces the reading of a folder's subfolders (tests: a folder that does not answer);
+    // empty: folderlisting::ListSubfolders again. Set before any list reads.
+    static void SetListingForTesting(
+        std::function<folderlisting::Listing(const QString &folder)> listing);
 
 Q_SIGNALS:
     void folderChanged(const QString &path);
@@ -68,12 +74,15 @@ protected:
 private:
     void Show(const QString &folder, const QStringList &subfolders);
     void OpenItem(const QModelIndex &index);
+    // Highlights the current folder (the last of the chain).
+    void HighlightCurrent();
 
     QStandardItemModel *m_model;
     std::function<QString(const QString &)> m_rootFor;
     QString m_path;
+    int m_currentRow = -1;
     unsigned m_generation = 0;
-    int m_pending = 0;
+    bool m_waiting = false;
 };
 
 // The file list: the files of a folder matching a ";"-separated pattern, sorted by name,

@@ -21,6 +21,7 @@ namespace {
 // How long filling the editor waits for a folder to be read before it counts as unreachable.
 constexpr int ListWaitMs = 5000;
 constexpr int OldestUsableLibrary = 97;
+int listWaitForTesting = 0;
 
 } // namespace
 
@@ -86,7 +87,7 @@ void frmSetFile::WaitForLists()
     };
     connect(Dir1, &FolderList::finished, &loop, quitWhenDone);
     connect(lsFiles, &FileList::finished, &loop, quitWhenDone);
-    timeout.start(ListWaitMs);
+    timeout.start(listWaitForTesting > 0 ? listWaitForTesting : ListWaitMs);
     // Painting goes on; clicks and keys wait, so nothing acts on a half-filled editor.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
@@ -101,7 +102,13 @@ bool frmSetFile::GoToFolder(const QString &folder)
     WaitForLists();
     m_quietFailures = false;
     disconnect(watch);
-    return !failed && !Dir1->IsBusy() && Dir1->Path() == folderlisting::NormalisedFolder(folder);
+    m_folderAnswered = !Dir1->IsBusy();
+    return !failed && m_folderAnswered && Dir1->Path() == folderlisting::NormalisedFolder(folder);
+}
+
+void frmSetFile::SetListWaitForTesting(int ms)
+{
+    listWaitForTesting = ms;
 }
 
 bool frmSetFile::SelectArchive(const QString &name)

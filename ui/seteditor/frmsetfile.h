@@ -31,6 +31,11 @@ public:
     // Opens folder in Dir1 and waits (input held back, at most a few seconds) until it has
     // been read. False when it cannot be opened; nothing is reported then.
     bool GoToFolder(const QString &folder);
+    // False when the last GoToFolder gave up waiting: the folder did not answer (a dead
+    // mount), rather than being missing or unreadable.
+    bool FolderAnswered() const { return m_folderAnswered; }
+    // How long the waits above last at most (tests); 0: the usual few seconds.
+    static void SetListWaitForTesting(int ms);
     // Waits until lsFiles is listed, then selects the entry equal to name ignoring letter case.
     // False when there is none.
     bool SelectArchive(const QString &name);
@@ -85,6 +90,7 @@ private:
 
     MessageSink &m_messages;
     bool m_quietFailures = false;
+    bool m_folderAnswered = true;
     bool m_checking = false;
     unsigned m_check = 0; // the archive check whose answer counts
 };

@@ -53,8 +53,10 @@ void frmSettings::btChangeSet_Click(int index)
         if (!editor.GoToFolder(m_state.WindowsDir))
             editor.GoToFolder(QDir::currentPath());
     } else if (!editor.GoToFolder(currentSpec.Folder())) {
+        // A folder that did not answer in time (a dead mount) is not said to be missing.
         m_messages.Critical(QStringLiteral("指定された場所\n\n\"") + currentSpec.Folder()
-                            + QStringLiteral("\"\n\nが見つかりません"));
+                            + (editor.FolderAnswered() ? QStringLiteral("\"\n\nが見つかりません")
+                                                       : QStringLiteral("\"\n\nが応答しません")));
         editor.GoToFolder(QDir::currentPath());
     }
     for (std::size_t i = 0; i < editor.ckFileType.size(); ++i) {
@@ -83,7 +85,12 @@ void frmSettings::btChangeSet_Click(int index)
     edited.name = TrimBlanks(editor.txSetName->text());
     edited.defaultOrder = int(NumericValue(editor.orderTag));
     if (add) {
-        m_fileSets->Append(edited);
+        {
+            // The first row of an empty list becomes current by itself: not yet a choice (the
+            // set would be chosen, and its emptiness told, twice).
+            const QSignalBlocker quiet(cmbFileSet);
+            m_fileSets->Append(edited);
+        }
         SelectSet(m_fileSets->rowCount() - 1);
     } else {
         m_fileSets->Replace(current, edited);
