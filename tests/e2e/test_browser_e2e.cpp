@@ -39,15 +39,23 @@ const QString Title = QStringLiteral("壁紙の一覧 （名前順：全30枚）
 // Opens the browser through the tray menu's access key.
 std::optional<ProgramWindow> openFromTray()
 {
-    const auto icon = e2e::waitForTrayIcon();
-    if (!icon)
-        return std::nullopt;
-    e2e::mouseClick(icon->center(), 3);
-    QThread::msleep(600);
-    e2e::keys({QStringLiteral("l")});
-    return e2e::waitForWindow(
-        [](const ProgramWindow &w) { return e2e::windowName(w.id).startsWith(QStringLiteral("壁紙の一覧")); },
-        8000);
+    // A loaded machine (or a window manager mapping the menu) may open the menu after the key
+    // went out: the menu is asked for again, a few times, before the test gives up.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto icon = e2e::waitForTrayIcon();
+        if (!icon)
+            return std::nullopt;
+        e2e::mouseClick(icon->center(), 3);
+        QThread::msleep(600 + 400 * attempt);
+        e2e::keys({QStringLiteral("l")});
+        const auto browser = e2e::waitForWindow(
+            [](const ProgramWindow &w) { return e2e::windowName(w.id).startsWith(QStringLiteral("壁紙の一覧")); },
+            5000);
+        if (browser)
+            return browser;
+        e2e::keys({QStringLiteral("Escape")});
+    }
+    return std::nullopt;
 }
 
 // The screen once the blinking selection frame shows at `at` (one tick in three); nothing
