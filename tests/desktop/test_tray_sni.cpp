@@ -130,7 +130,8 @@ private Q_SLOTS:
                                             QStringLiteral("一覧から選ぶ(_L)..."),
                                             QStringLiteral("画像名指定(_P)"), QStringLiteral("-"),
                                             QStringLiteral("この壁紙を表示しない(_H)"),
-                                            QStringLiteral("一時停止(_T)"), QStringLiteral("-"),
+                                            QStringLiteral("一時停止(_T)"),
+                                            QStringLiteral("パニックモード(_N)"), QStringLiteral("-"),
                                             QStringLiteral("設定(_S)..."), QStringLiteral("-"),
                                             QStringLiteral("終了(_X)")}));
         QCOMPARE(Labels(Entry(menu, QStringLiteral("画像名指定(_P)"))), QStringList{QStringLiteral("（無し）")});

@@ -167,6 +167,8 @@ private Q_SLOTS:
         frmMain window;
         QCOMPARE(captions(window), QStringList{QStringLiteral("（無し）|")});
         QVERIFY(!window.mnPicList[0]->isEnabled());
+        // The panic item is for menus a host draws; the program's own menu stays as it was.
+        QVERIFY(!window.mnPanic->isVisible());
 
         // Random order lists the menu by name.
         window.cSysTray1_MouseDown(cSysTray::RightButton);

@@ -236,6 +236,7 @@ void frmMain::Form_Load()
     else if (ckStartupChange->isChecked())
         ChangeToNextWallpaper();
     cSysTray1->setIntray(true);
+    mnPanic->setVisible(cSysTray1->menuOnHost());
 
     // Without a notification area (stock GNOME has none) nothing would show that the program
     // runs: unless a tray appears meanwhile, the window shows itself once.

@@ -77,6 +77,9 @@ public:
     QAction *mnBrowseThumbnail = nullptr;
     QAction *mnPrevious = nullptr;
     QAction *mnExclude = nullptr;
+    // Only on a host that draws the menu itself (StatusNotifierItem): such hosts may open the
+    // menu on a left click, so the left click's panic choice is offered here as well.
+    QAction *mnPanic = nullptr;
     // Checked while the periodic change is off: the main window's check box the other way up.
     QAction *mnPause = nullptr;
     QMenu *mnSpecifyPicture = nullptr;

@@ -36,6 +36,8 @@ void frmMain::CreateTrayMenu()
     mnPause = mnPopup->addAction(QStringLiteral("一時停止(&T)"));
     mnPause->setCheckable(true);
     mnPause->setChecked(!ckPeriodicChange->isChecked());
+    mnPanic = mnPopup->addAction(QStringLiteral("パニックモード(&N)"));
+    mnPanic->setVisible(false);
     mnPopup->addSeparator();
     mnOpen = mnPopup->addAction(QStringLiteral("設定(&S)..."));
     mnPopup->addSeparator();
@@ -66,6 +68,10 @@ void frmMain::CreateTrayMenu()
             FillPictureMenuFromList();
     });
     cSysTray1->setMenu(mnPopup);
+    connect(mnPanic, &QAction::triggered, this, [this] {
+        if (!State().SettingsOpen && !ChangeRunning())
+            PanicNow();
+    });
 }
 
 void frmMain::FillPictureMenuFromList()
