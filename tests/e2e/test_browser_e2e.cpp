@@ -249,10 +249,21 @@ private Q_SLOTS:
 
         storeThirtyPictures();
         testutils::writeStore(SectionSettings, QStringLiteral("Position"), QString::number(position));
+        // Opened by the command line: the tray host does not always take the icon again while
+        // the window manager replaces itself between rows, and the tray is not what is tested.
         e2e::Program program;
-        program.start();
-        const auto browser = openFromTray();
-        QVERIFY2(browser, "the tray menu did not open the browser");
+        program.start({QStringLiteral("--browse")});
+        const auto isBrowser = [](const ProgramWindow &w) {
+            return e2e::windowName(w.id).startsWith(QStringLiteral("壁紙の一覧"));
+        };
+        auto browser = e2e::waitForWindow(isBrowser, 6000);
+        if (!browser) {
+            // The start's own request can go to the previous row's program while it ends:
+            // asked again, the running program takes it.
+            e2e::run(testutils::binDir() + QStringLiteral("/Vorelt"), {QStringLiteral("--browse")});
+            browser = e2e::waitForWindow(isBrowser, 10000);
+        }
+        QVERIFY2(browser, "Vorelt --browse did not open the browser");
         const auto placed = [&](const QRect &outer) {
             switch (position) {
             case 0:
