@@ -21,7 +21,7 @@
 #include "sources/archivemember.h"
 #include "sources/exclusions.h"
 #include "sources/picturelist.h"
-#include "sources/setspec.h"
+#include "sources/setsource.h"
 
 using platform::InstanceReply;
 using platform::InstanceRequest;

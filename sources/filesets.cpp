@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "core/strings.h"
 #include "sources/picturelist.h"
-#include "sources/setspec.h"
+#include "sources/setsource.h"
 
 namespace {
 

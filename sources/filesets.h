@@ -9,7 +9,7 @@
 
 class MessageSink;
 
-// One file set: a name, its SetSpec as stored (see sources/setspec.h) and the default change
+// One file set: a name, its SetSpec as stored (see sources/setsource.h) and the default change
 // order.
 struct FileSet
 {

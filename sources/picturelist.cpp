@@ -17,7 +17,7 @@
 #include "platform/winini.h"
 #include "sources/archivelibrary.h"
 #include "sources/exclusions.h"
-#include "sources/setspec.h"
+#include "sources/setsource.h"
 #include "sources/logging.h"
 #include "unlha32/unlha32.h"
 

@@ -15,7 +15,7 @@
 #include "platform/appinfo.h"
 #include "sources/filesetediting.h"
 #include "sources/filesets.h"
-#include "sources/setspec.h"
+#include "sources/setsource.h"
 #include "sources/thumbnailcache.h"
 #include "ui/seteditor/folderlists.h"
 #include "ui/seteditor/frmsetfile.h"

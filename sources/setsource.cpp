@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "sources/setspec.h"
+#include "sources/setsource.h"
 
 #include "core/state.h"
 #include "core/strings.h"

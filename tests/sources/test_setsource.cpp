@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "core/state.h"
-#include "sources/setspec.h"
+#include "sources/setsource.h"
 
 class TestSetSpec : public QObject
 {
@@ -133,4 +133,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestSetSpec)
-#include "test_setspec.moc"
+#include "test_setsource.moc"
