@@ -49,24 +49,10 @@ void ChangeToNextWallpaper(SharedState &state, ChangeHost &host, MessageSink &me
                            const std::function<void(const QString &)> &setWallpaper,
                            const std::function<double()> &random)
 {
-    if (host.ChangeRunning())
-        return;
-    host.BeginChange();
-
-    const int order = host.CurrentOrder();
-    BuildPictureList(state, order, messages);
-    const std::ptrdiff_t count = state.PictureCount();
-    if (count >= 1) {
-        const std::ptrdiff_t index = order == OrderRandom
-                                         ? RandomIndex(count, state.LastIndex, random)
-                                         : FollowingIndex(state);
-        state.LastIndex = index;
-        setWallpaper(state.SetFolder + state.PictureList[std::size_t(index)].name);
-        host.PictureSet();
-    }
-    state.ReleasePictureList();
-
-    host.EndChange();
+    // One monitor: the choice of several, with one picture.
+    ChangeToNextWallpapers(
+        state, host, messages, 1,
+        [&setWallpaper](const QStringList &paths) { setWallpaper(paths.first()); }, random);
 }
 
 void ChangeToNextWallpapers(SharedState &state, ChangeHost &host, MessageSink &messages, int count,
