@@ -5,11 +5,14 @@
 # descriptors as it goes. Not a CI test: look at the trend (both should level off, not climb).
 # Runs in a private HOME on a private Xvfb; the pictures are made here (ImageMagick).
 # Usage: bench/soak-browse.sh [BUILD_DIR] [CHANGES] [BROWSE_EVERY]
+# The same knobs by environment: VORELT_SOAK_CHANGES, VORELT_SOAK_BROWSE_EVERY, and
+# VORELT_SOAK_PICTURES (how many pictures the set has, default 40).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
-changes=${2:-300}
-browse_every=${3:-25}
+changes=${2:-${VORELT_SOAK_CHANGES:-300}}
+browse_every=${3:-${VORELT_SOAK_BROWSE_EVERY:-25}}
+pictures=${VORELT_SOAK_PICTURES:-40}
 vorelt=$build/bin/Vorelt
 for cmd in Xvfb convert; do
     command -v "$cmd" >/dev/null || { echo "soak: $cmd is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
@@ -29,19 +32,43 @@ trap cleanup EXIT
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime
-unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
-mkdir -p "$HOME/Pictures" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP XDG_SESSION_TYPE WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb VORELT_DESKTOP_BACKEND=x11
+mkdir -p "$HOME/Pictures" "$XDG_CONFIG_HOME/Vorelt" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-for i in $(seq 1 40); do
-    convert -size 1600x1200 "plasma:" -quality 85 "$HOME/Pictures/p$i.jpg" 2>/dev/null \
-        || convert -size 1600x1200 "xc:rgb($((i * 6)),90,$((255 - i * 6)))" "$HOME/Pictures/p$i.jpg"
+# One picture made with ImageMagick, the others copies under new names: the program decodes
+# each one again all the same, and making 40 takes a minute otherwise.
+convert -size 1600x1200 "plasma:" -quality 85 "$HOME/Pictures/p1.jpg" 2>/dev/null \
+    || convert -size 1600x1200 "xc:rgb(30,90,200)" "$HOME/Pictures/p1.jpg"
+for i in $(seq 2 "$pictures"); do
+    cp "$HOME/Pictures/p1.jpg" "$HOME/Pictures/p$i.jpg"
 done
+# The pictures' folder as the one file set, not a first run (which would show the main window
+# and have no set): name order, the cache switched on by one cache file as a user would have.
+cat >"$XDG_CONFIG_HOME/Vorelt/Vorelt.ini" <<INI
+[FileSets]
+CurrentSet=1
+DefaultOrder1=1
+NumSets=1
+SetName1=soak
+SetSpec1=$HOME/Pictures/*.jpg
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+[Settings]
+Order=1
+Startup=No
+INI
+: >"$HOME/Pictures/p1.TMN"
+
+display=
+for d in $(seq 190 260); do
+    [ -e /tmp/.X11-unix/X$d ] || [ -e /tmp/.X$d-lock ] && continue
+    display=:$d; break
+done
+[ -n "$display" ] || { echo "soak: no free display" >&2; exit 1; }
+Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
-sleep 1
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 "$vorelt" >/dev/null 2>&1 &
 vorelt_pid=$!
 for _ in $(seq 1 100); do
@@ -63,10 +90,13 @@ for n in $(seq 1 "$changes"); do
     "$vorelt" --next >/dev/null 2>&1 || failed=$((failed + 1))
     if (( n % browse_every == 0 )); then
         "$vorelt" --browse >/dev/null 2>&1 || true
-        sleep 1
+        sleep 2
         report "$n"
+        # The main window shown closes the browser, as the user activating it would.
+        "$vorelt" --show >/dev/null 2>&1 || true
     fi
     kill -0 "$vorelt_pid" 2>/dev/null || { echo "soak: Vorelt ended after $n changes" >&2; exit 1; }
 done
 report "$changes"
 echo "soak: $failed of $changes requests were not taken"
+echo "soak: $(ls "$HOME/Pictures"/*.TMN 2>/dev/null | wc -l) cache files, $(ls -A "$HOME/Pictures" | grep -c '^\.vorelt-' || true) temporary files left beside the pictures"

@@ -21,8 +21,16 @@ public:
     // Who may read the file: the owner only (settings in the private data folder), or everyone
     // the umask lets read it (files beside the user's pictures that others may share).
     enum class Access { OwnerOnly, Shared };
+    // Where the data waits until it is whole. A hidden temporary name suits the private data
+    // folder, whose leftovers the next start removes; beside the user's pictures nobody
+    // removes them, so there the data goes into an unnamed file (O_TMPFILE) that a process
+    // killed at any moment before the commit leaves nowhere, and that takes its final name
+    // directly (a hidden name only for the instant of replacing an older file). File systems
+    // without unnamed files get the hidden name.
+    enum class Temporary { Hidden, Unnamed };
 
-    explicit CheckedSaveFile(const QString &path, Access access = Access::OwnerOnly);
+    explicit CheckedSaveFile(const QString &path, Access access = Access::OwnerOnly,
+                             Temporary temporary = Temporary::Hidden);
     ~CheckedSaveFile() override;
 
     // Creates the temporary file with the chosen access; false when it cannot be created.
@@ -32,7 +40,9 @@ public:
     // end finds little left to do. False (and the file failed) when the write failed or fell short.
     bool WriteAt(qint64 offset, const char *data, qint64 size);
 
-    // Syncs and closes the temporary file; false when that, or any earlier write, failed.
+    // Syncs and closes the temporary file; false when that, or any earlier write, failed. An
+    // unnamed file gets its hidden name here, since it cannot be closed without one: a writer
+    // that wants nothing left by a kill calls Commit alone.
     bool Finish();
     // Finish, then renames over the final name; false (and nothing changed under the final
     // name) when any step failed.
@@ -48,7 +58,12 @@ protected:
 
 private:
     QString m_path;
+    bool LinkUnnamed(const QByteArray &target);
+    bool NameUnnamed();
+
     Access m_access;
+    Temporary m_temporaryKind;
+    bool m_unnamed = false; // m_fd is an unnamed file: no name in the folder yet
     QByteArray m_temporary;
     UniqueFd m_fd;
     bool m_failed = false;

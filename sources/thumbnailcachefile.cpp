@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "sources/thumbnailcachefile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,6 +15,7 @@
 #include "sources/logging.h"
 #include "platform/checkedfile.h"
 #include "platform/patternmatch.h"
+#include "platform/temporaryname.h"
 
 Q_LOGGING_CATEGORY(lcThumbnails, "vorelt.thumbnails", QtWarningMsg)
 
@@ -58,6 +65,39 @@ QStringList ThumbnailCacheFile::NamesIn(const QString &folder)
     return found;
 }
 
+int ThumbnailCacheFile::RemoveStaleTemporaries(const QString &folder, int age)
+{
+    if (folder.isEmpty())
+        return 0;
+    // Exactly the names platform::TemporaryName gives; this process's own (same id and salt)
+    // may be in use right now.
+    static const QRegularExpression made(QStringLiteral("^%1([0-9a-f]+-[0-9a-f]{8})-[0-9a-f]+\\.tmp$")
+                                             .arg(QRegularExpression::escape(
+                                                 QLatin1String(platform::TemporaryPrefix))));
+    const QString ownName = QString::fromStdString(platform::TemporaryName(platform::TemporaryPrefix));
+    const QString own = made.match(ownName).captured(1);
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QLatin1String(platform::TemporaryPrefix) + QStringLiteral("*.tmp")},
+                                            QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = made.match(name);
+        if (!match.hasMatch() || match.captured(1) == own)
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || now - info.st_mtime < age)
+            continue;
+        if (::unlink(path.constData()) == 0) {
+            qCInfo(lcThumbnails) << "removed a leftover temporary file" << dir.filePath(name);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 bool ThumbnailCacheFile::Exists() const
 {
     return !Refused() && QFileInfo::exists(m_path);
@@ -82,7 +122,8 @@ bool ThumbnailCacheFile::Write(const std::function<bool(QIODevice &)> &contents)
 {
     if (Refused())
         return false;
-    platform::CheckedSaveFile file(m_path, platform::CheckedSaveFile::Access::Shared);
+    platform::CheckedSaveFile file(m_path, platform::CheckedSaveFile::Access::Shared,
+                                   platform::CheckedSaveFile::Temporary::Unnamed);
     if (!file.Open())
         return false;
     if (!contents(file)) {

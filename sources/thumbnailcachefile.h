@@ -32,6 +32,12 @@ public:
     // The names of the cache files in folder: regular files (or links to them), hidden ones too.
     static QStringList NamesIn(const QString &folder);
 
+    // Removes from folder the hidden temporary files ".vorelt-<pid>-<salt>-<n>.tmp" that an
+    // earlier run of this program, killed while it replaced a cache file (or writing one where
+    // the file system has no unnamed files), left there: only regular files of the user's own,
+    // older than `age` seconds, and none of this process. Returns how many went.
+    static int RemoveStaleTemporaries(const QString &folder, int age = 60);
+
     const QString &Path() const { return m_path; }
     bool Refused() const { return m_path.isEmpty(); }
     bool Exists() const;

@@ -290,6 +290,43 @@ private Q_SLOTS:
         outer = outerRect(browser->id);
         QVERIFY2(outer && placed(*outer), qPrintable(describe(outer)));
     }
+    // The main window under a window manager: its outer frame, caption included, lies inside
+    // the work area, at its bottom right corner, from the first showing on (it was once seen
+    // 19 pixels below the screen, its frame not counted). A first run shows it by itself.
+    void mainWindowInsideWorkArea_data()
+    {
+        QTest::addColumn<int>("round");
+        for (int round = 1; round <= 3; ++round)
+            QTest::addRow("start %d", round) << round;
+    }
+    void mainWindowInsideWorkArea()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(),
+                 "openbox is missing (scripts/setup-deps.sh installs it)");
+        WindowManager openbox;
+        QVERIFY2(openbox.start(), "openbox did not start");
+        const QList<int> area = cardinals({QStringLiteral("-root")}, "_NET_WORKAREA");
+        const QRect work(area[0], area[1], area[2], area[3]);
+
+        e2e::Program program;
+        program.start();
+        const auto window = e2e::mainWindow(10000);
+        QVERIFY2(window, "the first run did not show the main window");
+        const auto placed = [&](const QRect &outer) {
+            return work.contains(outer) && outer.right() == work.right() && outer.bottom() == work.bottom();
+        };
+        std::optional<QRect> outer;
+        const bool ok = e2e::waitUntil(
+            [&] {
+                outer = outerRect(window->id);
+                return outer && placed(*outer);
+            },
+            6000);
+        QVERIFY2(ok, qPrintable(QStringLiteral("outer %1, work area %2").arg(describe(outer), describe(work))));
+        QThread::msleep(500);
+        outer = outerRect(window->id);
+        QVERIFY2(outer && placed(*outer), qPrintable(describe(outer)));
+    }
 };
 
 QTEST_MAIN(TestBrowserE2e)

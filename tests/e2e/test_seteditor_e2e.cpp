@@ -40,7 +40,10 @@ QPoint at(const ProgramWindow &window, double left, double top, double width, do
 void shoot(const ProgramWindow &window, const QString &name)
 {
     QThread::msleep(400);
-    e2e::saveShot(e2e::grabScreen().copy(window.geometry), name);
+    // ImageMagick's import reads what each window drew; xwd -root gave a black square here.
+    const QByteArray png = e2e::run(QStringLiteral("import"),
+                                    {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    e2e::saveShot(QImage::fromData(png, "PNG").copy(window.geometry), name);
 }
 
 } // namespace

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: MIT
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <sys/time.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "sources/thumbnailcache.h"
+#include "platform/temporaryname.h"
 #include "sources/thumbnailcachefile.h"
 #include "testutils.h"
 
@@ -17,6 +24,12 @@ void touch(const QString &path, const QByteArray &content = QByteArrayLiteral("x
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
 QStringList filesIn(const QString &folder)
@@ -53,10 +66,21 @@ private Q_SLOTS:
             << QStringList{"a.jpg", "a.TMN"} << false << true << false
             << QStringList{"a.TMN", "a.jpg"};
         QTest::newRow("agreed: every case of the extension goes")
-            << QStringList{"a.jpg", "a.TMN", "b.tmn", "c.Tmn", ".TMN", "notes.TMN.txt", "d.TMN/"}
-            << true << true << true << QStringList{"a.jpg", "d.TMN", "notes.TMN.txt"};
+            << QStringList{"a.jpg", "a.TMN", "b.BMP", "b.tmn", "c.gif", "c.Tmn", "e.jpeg", "e.TMN",
+                           "f.png", "f.TMN", "notes.TMN.txt", "d.TMN/"}
+            << true << true << true
+            << QStringList{"a.jpg", "b.BMP", "c.gif", "d.TMN", "e.jpeg", "f.png", "notes.TMN.txt"};
         QTest::newRow("agreed, empty cache files too")
-            << QStringList{"sea.TMN="} << true << true << true << QStringList{};
+            << QStringList{"sea.jpg", "sea.TMN="} << true << true << true << QStringList{"sea.jpg"};
+        // Only files named after a picture of the folder are cache files: a user's notes.tmn
+        // and the file of a picture no longer there stay.
+        QTest::newRow("agreed: only those of the pictures")
+            << QStringList{"a.jpg", "a.TMN", "b.TMN", "notes.tmn", ".TMN", "notes.txt", "x.TMN.jpg"}
+            << true << true << true
+            << QStringList{".TMN", "a.jpg", "b.TMN", "notes.tmn", "notes.txt", "x.TMN.jpg"};
+        QTest::newRow("no picture's cache file: not asked")
+            << QStringList{"a.jpg", "b.TMN", "notes.tmn"} << true << false << false
+            << QStringList{"a.jpg", "b.TMN", "notes.tmn"};
     }
 
     void deleteCache()
@@ -181,6 +205,101 @@ private Q_SLOTS:
         touch(cache.Path(), QByteArray());
         QVERIFY(cache.Exists());
         QVERIFY(!cache.Usable());
+    }
+    // Cache files lie beside the user's pictures, where nobody cleans up after a killed
+    // program: a kill in the middle of a write leaves no file of ours there, and an earlier
+    // cache file as it was. The child process is killed from inside the write.
+    void killedWhileWriting_data()
+    {
+        QTest::addColumn<QByteArray>("earlier"); // the cache file before; "-": none
+        QTest::newRow("no cache file yet") << QByteArray("-");
+        QTest::newRow("an empty one, being made again") << QByteArray();
+        QTest::newRow("an older one, being made again") << QByteArray("BM old");
+    }
+    void killedWhileWriting()
+    {
+        QFETCH(QByteArray, earlier);
+        const QString folder = testutils::freshFolder(QStringLiteral("killed"));
+        touch(folder + "sea.jpg");
+        const auto cache = sources::ThumbnailCacheFile::ForPicture(folder + "sea.jpg");
+        if (earlier != "-")
+            touch(cache.Path(), earlier);
+        const QStringList before = filesIn(folder);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            cache.Write([](QIODevice &file) {
+                file.write(QByteArray(4000, 'B'));
+                ::raise(SIGKILL);
+                return true;
+            });
+            ::_exit(3); // the kill did not come
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the writer was not killed");
+        QCOMPARE(filesIn(folder), before);
+        if (earlier != "-")
+            QCOMPARE(contentOf(cache.Path()), earlier);
+    }
+
+    // A whole write replaces an older cache file and leaves only it.
+    void writeReplaces()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("replace"));
+        const auto cache = sources::ThumbnailCacheFile::ForPicture(folder + "sea.jpg");
+        touch(cache.Path(), "BM old");
+        QVERIFY(cache.Write([](QIODevice &file) { return file.write("BM new") == 6; }));
+        QCOMPARE(filesIn(folder), QStringList{"sea.TMN"});
+        QCOMPARE(contentOf(cache.Path()), QByteArray("BM new"));
+    }
+
+    // Leftovers of earlier runs (or of earlier versions, which wrote every cache file through
+    // a hidden name) go when the folder is opened: only names this program makes, of other
+    // processes, a minute old.
+    void staleTemporaries_data()
+    {
+        QTest::addColumn<QString>("name");  // "<own>" stands for a name of this process
+        QTest::addColumn<int>("age");       // seconds since its last change
+        QTest::addColumn<QString>("kind");  // file, folder or link
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("an old leftover") << ".vorelt-1f2e-0a1b2c3d-5.tmp" << 120 << "file" << true;
+        QTest::newRow("just made: maybe in use") << ".vorelt-1f2e-0a1b2c3d-5.tmp" << 10 << "file" << false;
+        QTest::newRow("this process's own") << "<own>" << 120 << "file" << false;
+        QTest::newRow("a user's file with the prefix") << ".vorelt-notes.tmp" << 120 << "file" << false;
+        QTest::newRow("not hidden") << "vorelt-1f2e-0a1b2c3d-5.tmp" << 120 << "file" << false;
+        QTest::newRow("other ending") << ".vorelt-1f2e-0a1b2c3d-5.tmp.txt" << 120 << "file" << false;
+        QTest::newRow("a folder") << ".vorelt-1f2e-0a1b2c3d-5.tmp" << 120 << "folder" << false;
+        QTest::newRow("a link") << ".vorelt-1f2e-0a1b2c3d-5.tmp" << 120 << "link" << false;
+    }
+    void staleTemporaries()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, age);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        const QString folder = testutils::freshFolder(QStringLiteral("stale"));
+        if (name == "<own>") {
+            name = QString::fromStdString(platform::TemporaryName(".vorelt-"));
+            QVERIFY(name.startsWith(".vorelt-"));
+        }
+        touch(folder + "a.jpg");
+        touch(folder + "target");
+        const QByteArray path = QFile::encodeName(folder + name);
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(folder + name));
+        else if (kind == "link")
+            QCOMPARE(::symlink("target", path.constData()), 0);
+        else
+            touch(folder + name);
+        const struct timeval times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+        QCOMPARE(::lutimes(path.constData(), times), 0);
+
+        QCOMPARE(sources::ThumbnailCacheFile::RemoveStaleTemporaries(folder), removed ? 1 : 0);
+        QCOMPARE(QFileInfo::exists(folder + name) || QFileInfo(folder + name).isSymLink(), !removed);
+        QVERIFY(QFileInfo::exists(folder + "a.jpg"));
+        QVERIFY(QFileInfo::exists(folder + "target"));
     }
 };
 

@@ -3,6 +3,7 @@
 // loading leave on disk, stopping the loading, archive sets, closing while loading.
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -214,7 +215,7 @@ private Q_SLOTS:
         const QString folder = testutils::freshFolder("switchoff");
         for (int i = 0; i < 150; ++i)
             writePicture(folder + QStringLiteral("s%1.bmp").arg(i, 3, 10, QLatin1Char('0')), Qt::cyan);
-        writeBytes(folder + "x.TMN", "old");
+        writeBytes(folder + "s000.TMN", "old"); // a picture's cache file turns the cache on
         auto gate = std::make_shared<JobGate>();
         FakeHost host;
         host.useFolder(folder);
@@ -323,6 +324,65 @@ private Q_SLOTS:
         QCOMPARE(testutils::filesBelow(host.state.WorkFolder),
                  QStringList{});
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"pics.lzh"});
+        delete window;
+    }
+    // Unchecking the switch in an archive set takes the members' cache files (by their base
+    // names) and leaves the rest of the folder's ".TMN" files: a user's notes.tmn, and one
+    // named after no member and no picture.
+    void switchOffInArchiveSetTakesOnlyMembers()
+    {
+        QVERIFY2(sources::ArchiveLibrary::Instance().IsReady(), "libunlha32 next to the test");
+        const QString folder = testutils::freshFolder("archiveoff");
+        QList<lhawriter::Entry> members;
+        for (const char *name : {"one.bmp", "sub/two.bmp"}) {
+            QImage image(20, 10, QImage::Format_RGB32);
+            image.fill(Qt::magenta);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "BMP");
+            members << lhawriter::Entry(name, {}, bytes, 1);
+        }
+        writeBytes(folder + "pics.lzh", lhawriter::Archive(members));
+        writePicture(folder + "loose.jpg", Qt::red);
+        for (const char *name : {"one.TMN", "two.TMN", "loose.TMN", "gone.TMN", "notes.tmn"})
+            writeBytes(folder + name, "BM");
+        FakeHost host;
+        host.useFolder(folder, "*.bmp");
+        host.state.SetIsArchive = true;
+        host.state.SetArchiveName = "pics.lzh";
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QVERIFY(window->ckSaveThumbnail->isChecked());
+        window->Ask = [](const QString &) { return true; };
+        window->ckSaveThumbnail->click();
+        QVERIFY(!window->ckSaveThumbnail->isChecked());
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.tmn")}, QDir::Files, QDir::Name), (QStringList{"gone.TMN", "notes.tmn"}));
+        QVERIFY(QFile::exists(folder + "notes.tmn"));
+        delete window;
+    }
+
+    // A hidden temporary file that a killed earlier run left beside the pictures goes when the
+    // browser opens the folder; a fresh one (maybe being written) and a user's file stay.
+    void openingRemovesLeftovers()
+    {
+        const QString folder = threePictures("leftovers");
+        const QString old = folder + ".vorelt-2a-1234abcd-0.tmp";
+        const QString fresh = folder + ".vorelt-2b-1234abcd-1.tmp";
+        const QString users = folder + ".vorelt-mine.tmp";
+        for (const QString &path : {old, fresh, users}) {
+            writeBytes(path, "BM half");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QDateTime when = path == fresh ? QDateTime::currentDateTime()
+                                                 : QDateTime::currentDateTime().addSecs(-300);
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        FakeHost host;
+        host.useFolder(folder);
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(old), "the leftover is still there", 10000);
+        QVERIFY(QFile::exists(fresh));
+        QVERIFY(QFile::exists(users));
         delete window;
     }
 };

@@ -116,6 +116,9 @@ private Q_SLOTS:
         storeThreeSets(2);
         const QString cache = m_folders[1] + QStringLiteral("p.TMN");
         touch(cache);
+        // A user's own file with the extension belongs to no picture: it stays.
+        const QString notes = m_folders[1] + QStringLiteral("notes.tmn");
+        touch(notes);
         // Set 3 has no picture: the removal passes over it without making it current.
         QVERIFY(QFile::remove(m_folders[2] + QStringLiteral("p.bmp")));
         auto dialog = openShown();
@@ -132,6 +135,7 @@ private Q_SLOTS:
         QCOMPARE(boxes[1].text, "一覧イメージを " + m_folders[1] + " から削除しますか？");
         QCOMPARE(boxes[1].icon, QMessageBox::Question);
         QVERIFY(!QFile::exists(cache));
+        QVERIFY(QFile::exists(notes));
 
         QCOMPARE(names(*dialog), (QStringList{"セット1", "セット3"}));
         QCOMPARE(dialog->cmbFileSet->currentIndex(), 0);

@@ -4,6 +4,7 @@
 #include "ui/browser/frmthumbnail.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -179,8 +180,14 @@ void frmThumbnail::LoadList()
 {
     mnShowFileName->setChecked(ShowFileNameSetting());
     AdjustWindowPos(PlacementFromStored(PositionSetting()));
-    // The same files the cache deletion would take.
+    // Any cache file turns the switch on, a user's own "notes.tmn" too; the deletion takes
+    // only those of the pictures.
     ckSaveThumbnail->setChecked(!sources::ThumbnailCacheFile::NamesIn(m_state.SetFolder).isEmpty());
+    // What a killed earlier run left beside the pictures, away from this thread: the folder
+    // may lie on a mount that does not answer.
+    std::thread([folder = m_state.SetFolder] {
+        sources::ThumbnailCacheFile::RemoveStaleTemporaries(folder);
+    }).detach();
 
     lbInstruction->clear();
     for (QWidget *control : std::initializer_list<QWidget *>{ckSaveThumbnail, btExit, btSetWall})

@@ -170,7 +170,8 @@ void frmThumbnail::ckSaveThumbnail_Click()
                    if (yes)
                        m_loader->SetCacheOn(false);
                    return yes;
-               })) {
+               },
+               m_state.SetIsArchive ? m_state.SetArchiveName : QString())) {
         ckSaveThumbnail->setChecked(true);
     }
     // Jobs not started yet follow the switch as it is now.

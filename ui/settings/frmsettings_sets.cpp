@@ -110,10 +110,14 @@ void frmSettings::btDeleteSet_Click()
         return;
 
     // Whatever the answer about the list images, the set goes.
-    DeleteThumbnailCache(SetSpec::Parse(set.spec).Folder(), [this](const QString &question) {
-        return AskYesNo(this, platform::ApplicationTitle(), question, QMessageBox::Question,
-                        QMessageBox::Yes);
-    });
+    const SetSpec spec = SetSpec::Parse(set.spec);
+    DeleteThumbnailCache(
+        spec.Folder(),
+        [this](const QString &question) {
+            return AskYesNo(this, platform::ApplicationTitle(), question, QMessageBox::Question,
+                            QMessageBox::Yes);
+        },
+        spec.IsArchive() ? spec.ArchiveName() : QString());
 
     {
         // The combo box moves its selection on its own while the row goes: not a choice.
