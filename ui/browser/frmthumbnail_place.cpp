@@ -54,7 +54,9 @@ void frmThumbnail::AdjustWindowPos(int position)
     const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
     m_placedFrame = margins;
 
-    hide();
+    // Moved and resized where it is: hiding and showing a window again races with the window
+    // manager, which may see the withdrawal after the new map and leave the window unmapped
+    // for good while this side believes it shown.
     if (position == PlaceFull || (position >= PlaceTop && position <= PlaceRight)) {
         const QRect outer = PlacementRect(position, work, columnWidth, rowHeight);
         resize(outer.size() - frameExtra);
