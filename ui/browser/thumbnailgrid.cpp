@@ -16,8 +16,8 @@ const QString NoPicturesText = QStringLiteral("このセットには画像があ
 
 // An excluded picture shows through a grey wash at its own size: faded whatever its colours
 // (a white picture turns grey, a dark one light), still recognisable, never taken for blank.
-const QColor ExcludedWash(200, 200, 200);
-constexpr qreal ExcludedOpacity = 0.35;
+const QColor ExcludedWash(160, 160, 160);
+constexpr qreal ExcludedOpacity = 0.4;
 
 // A picture that could not be read: a grey frame with a red cross in the middle, so that it
 // does not pass for a white picture or one still loading.
