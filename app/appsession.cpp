@@ -64,13 +64,28 @@ AppSession::AppSession(Options options, QObject *parent)
     : QObject(parent),
       m_ownMessages(std::make_unique<StandardErrorMessages>()),
       m_messages(m_ownMessages.get()),
-      m_engine(m_state, *this, std::move(options.desktop)),
+      m_engine(m_state, *this, TellingFailures(std::move(options.desktop))),
       m_instance(std::move(options.instance)),
       m_clock(options.clock ? std::move(options.clock) : ChangeClock(&MonotonicMilliseconds))
 {
 }
 
 AppSession::~AppSession() = default;
+
+std::unique_ptr<platform::DesktopService> AppSession::TellingFailures(
+    std::unique_ptr<platform::DesktopService> desktop)
+{
+    if (!desktop)
+        desktop = platform::DesktopService::ForSession();
+    // Told on the desktop's own thread: the signal goes out on this one. The service ends
+    // its thread before the session is gone, and a call still queued then is dropped.
+    desktop->SetFailureReport([this](const platform::DesktopFailure &failure) {
+        const QString message = platform::DesktopFailureMessage(failure);
+        QMetaObject::invokeMethod(this, [this, message] { Q_EMIT desktopFailed(message); },
+                                  Qt::QueuedConnection);
+    });
+    return desktop;
+}
 
 void AppSession::SetMessages(MessageSink *messages)
 {

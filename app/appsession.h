@@ -149,8 +149,14 @@ Q_SIGNALS:
     // The settings dialog is open and a later start asked to see the program or the dialog.
     void raiseSettingsRequested();
     void quitRequested();
+    // The desktop did not take a picture (a desktop command failed): the words to show the
+    // user. Once per kind of failure in a run; every failure is logged besides.
+    void desktopFailed(const QString &message);
 
 private:
+    // `desktop` (or the one of this session) with its failures told through desktopFailed.
+    std::unique_ptr<platform::DesktopService> TellingFailures(
+        std::unique_ptr<platform::DesktopService> desktop);
     void RunRequest(platform::InstanceRequest request);
     // The picture about to be set, so that it enters the history once the desktop shows it.
     // `record`: it enters the history (not when Back shows it again).

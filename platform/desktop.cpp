@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +89,95 @@ QString FreshDesktopFile(const QString &source)
 }
 
 } // namespace
+
+QString DesktopFailureMessage(const DesktopFailure &failure)
+{
+    const QString &what = failure.what;
+    QString detail;
+    switch (failure.kind) {
+    case DesktopFailure::Kind::NotStarted:
+        detail = what + QStringLiteral(" を起動できませんでした");
+        break;
+    case DesktopFailure::Kind::ExitCode:
+        detail = what + QStringLiteral(" が終了コード ") + QString::number(failure.exitCode)
+                 + QStringLiteral(" を返しました");
+        break;
+    case DesktopFailure::Kind::TimedOut:
+        detail = what + QStringLiteral(" が時間内に終わらなかったため、止めました");
+        break;
+    case DesktopFailure::Kind::Crashed:
+        detail = what + QStringLiteral(" が異常終了しました");
+        break;
+    case DesktopFailure::Kind::BusCall:
+        detail = what + QStringLiteral(" への D-Bus の呼び出しが失敗しました");
+        break;
+    case DesktopFailure::Kind::Refused:
+        detail = DesktopKindName(failure.desktop) + QStringLiteral(" のデスクトップ");
+        break;
+    }
+    return QStringLiteral("デスクトップが壁紙を受け付けませんでした（") + detail
+           + QStringLiteral("）。");
+}
+
+// Passes every call on, noting the first one of an apply that failed: the backends only say
+// whether the desktop took the picture, and the user is told what did not work.
+class DesktopService::FailureWatch final : public DesktopRunner
+{
+public:
+    explicit FailureWatch(DesktopRunner &runner) : m_runner(runner) {}
+
+    // What failed first since the last call; nothing when every command went well.
+    std::optional<DesktopFailure> Take() { return std::exchange(m_first, std::nullopt); }
+
+    Result Run(const QString &program, const QStringList &arguments) override
+    {
+        Result result = m_runner.Run(program, arguments);
+        if (!result.finished) {
+            Note(result.stop == Stop::TimedOut  ? DesktopFailure::Kind::TimedOut
+                 : result.stop == Stop::Crashed ? DesktopFailure::Kind::Crashed
+                                                : DesktopFailure::Kind::NotStarted,
+                 program);
+        } else if (result.exitCode != 0) {
+            Note(DesktopFailure::Kind::ExitCode, program, result.exitCode);
+        }
+        return result;
+    }
+    qint64 StartDetached(const QString &program, const QStringList &arguments) override
+    {
+        const qint64 pid = m_runner.StartDetached(program, arguments);
+        if (pid <= 0)
+            Note(DesktopFailure::Kind::NotStarted, program);
+        return pid;
+    }
+    bool Terminate(qint64 pid, const QString &programName) override
+    {
+        return m_runner.Terminate(pid, programName);
+    }
+    bool CallDBus(const QString &service, const QString &path, const QString &interface,
+                  const QString &method, const QVariantList &arguments,
+                  QVariantList *reply) override
+    {
+        const bool answered = m_runner.CallDBus(service, path, interface, method, arguments, reply);
+        if (!answered)
+            Note(DesktopFailure::Kind::BusCall, service);
+        return answered;
+    }
+
+private:
+    void Note(DesktopFailure::Kind kind, const QString &what, int exitCode = 0)
+    {
+        if (m_first)
+            return;
+        DesktopFailure failure;
+        failure.kind = kind;
+        failure.what = what;
+        failure.exitCode = exitCode;
+        m_first = failure;
+    }
+
+    DesktopRunner &m_runner;
+    std::optional<DesktopFailure> m_first;
+};
 
 std::unique_ptr<DesktopBackend> CreateDesktopBackend(DesktopKind kind, DesktopRunner &runner)
 {
@@ -181,7 +271,8 @@ private:
 DesktopService::DesktopService(DesktopKind kind, std::unique_ptr<DesktopRunner> runner)
     : m_kind(kind),
       m_runner(runner ? std::move(runner) : std::make_unique<DesktopRunner>()),
-      m_backend(CreateDesktopBackend(kind, *m_runner)),
+      m_watch(std::make_unique<FailureWatch>(*m_runner)),
+      m_backend(CreateDesktopBackend(kind, *m_watch)),
       m_spans(m_backend->ShowsSpanned())
 {
     // Bare X11 draws the pixels itself, through its own display connection, while the
@@ -230,10 +321,27 @@ void DesktopService::ShowDeskWallpaper(const QString &file, PictureStrips &strip
 {
     const QString name = DesktopKindName(m_kind);
     qCDebug(lcDesktop) << "showing" << file << "through" << name << "as it was decoded";
-    if (m_backend->ApplyStrips(file, strips))
+    m_watch->Take();
+    if (m_backend->ApplyStrips(file, strips)) {
         qCDebug(lcDesktop) << name << "shows" << file;
-    else
+    } else {
         qCInfo(lcDesktop) << "the" << name << "desktop did not take" << file;
+        Report(m_watch->Take().value_or(DesktopFailure()));
+    }
+}
+
+void DesktopService::Report(const DesktopFailure &failure)
+{
+    DesktopFailure told = failure;
+    told.desktop = m_kind;
+    for (const DesktopFailure &earlier : std::as_const(m_told)) {
+        if (earlier.SameKindAs(told))
+            return;
+    }
+    m_told.append(told);
+    qCInfo(lcDesktop).noquote() << "telling the user:" << DesktopFailureMessage(told);
+    if (m_report)
+        m_report(told);
 }
 
 void DesktopService::ShowDeskWallpaper(const QString &file, const QImage &picture)
@@ -271,12 +379,16 @@ void DesktopService::ShowNow(const QString &file, const QImage &picture, bool sp
     const QString name = DesktopKindName(m_kind);
     qCDebug(lcDesktop) << "showing" << shown << "through" << name;
     const QImage given = shown == file ? picture : QImage();
-    if (spanned ? m_backend->ApplySpanned(shown, given) : m_backend->Apply(shown, given))
+    m_watch->Take();
+    if (spanned ? m_backend->ApplySpanned(shown, given) : m_backend->Apply(shown, given)) {
         qCDebug(lcDesktop) << name << "shows" << shown;
-    else if (m_kind == DesktopKind::None)
+    } else if (m_kind == DesktopKind::None) {
         qCDebug(lcDesktop) << "no desktop to show" << shown << "on";
-    else
+    } else {
         qCInfo(lcDesktop) << "the" << name << "desktop did not take" << shown;
+        // A command that failed names the cause; without one the backend itself said no.
+        Report(m_watch->Take().value_or(DesktopFailure()));
+    }
 }
 
 static const QScreen *PrimaryScreen()

@@ -21,11 +21,14 @@ namespace platform {
 class DesktopRunner
 {
 public:
+    // Why a program did not finish.
+    enum class Stop { NotStarted, TimedOut, Crashed };
     struct Result
     {
         bool finished = false; // started and ended by itself within the time limit
         int exitCode = -1;
         QByteArray standardOutput;
+        Stop stop = Stop::NotStarted; // when not finished
     };
     virtual ~DesktopRunner() = default;
 
@@ -49,6 +52,25 @@ enum class DesktopKind { None, X11, Gnome, Cinnamon, Mate, Plasma, Xfce, Lxqt, L
 QString DesktopKindName(DesktopKind kind);
 // The kind of a name as DesktopKindName writes it (any case); nothing for an unknown name.
 std::optional<DesktopKind> DesktopKindNamed(const QString &name);
+
+// Why the desktop did not take a picture: the first command of the apply that failed, or the
+// backend's own refusal when every command it ran went well (or it runs none).
+struct DesktopFailure
+{
+    enum class Kind { NotStarted, ExitCode, TimedOut, Crashed, BusCall, Refused };
+    DesktopKind desktop = DesktopKind::None;
+    Kind kind = Kind::Refused;
+    QString what;     // the program or bus service; empty for Refused
+    int exitCode = 0; // for ExitCode
+    // The same desktop, kind and program: the user has been told of it already. The exit code
+    // does not count (a program that fails once fails with whatever code it has).
+    bool SameKindAs(const DesktopFailure &other) const
+    {
+        return desktop == other.desktop && kind == other.kind && what == other.what;
+    }
+};
+// What the user reads of a failure, in one sentence.
+QString DesktopFailureMessage(const DesktopFailure &failure);
 
 struct DesktopChoice
 {
@@ -145,13 +167,28 @@ public:
     // time ran out first.
     bool WaitForIdle(int ms);
 
+    // Told of a desktop that did not take a picture, once per kind of failure for the life of
+    // the service (the run of the program), on the thread that applied: the service's own,
+    // or the caller's for bare X11. Every failure is logged besides. Set before the first apply.
+    using FailureReport = std::function<void(const DesktopFailure &)>;
+    void SetFailureReport(FailureReport report) { m_report = std::move(report); }
+
 private:
+    class FailureWatch;
+    // Tells the report of `failure` unless a failure of its kind was told before.
+    void Report(const DesktopFailure &failure);
+
     // Shows `file` on the desktop now, on the thread that owns the backend.
     void ShowNow(const QString &file, const QImage &picture, bool spanned = false);
 
     DesktopKind m_kind;
     std::unique_ptr<DesktopRunner> m_runner;
+    // Between the backend and the runner: notes the first command of an apply that failed.
+    std::unique_ptr<FailureWatch> m_watch;
     std::unique_ptr<DesktopBackend> m_backend;
+    FailureReport m_report;
+    // The kinds told so far; used only by the thread that applies.
+    QList<DesktopFailure> m_told;
     bool m_spans = false;
     class ApplyThread;
     std::unique_ptr<ApplyThread> m_thread; // null where applies run on the caller's thread

@@ -24,15 +24,19 @@ DesktopRunner::Result DesktopRunner::Run(const QString &program, const QStringLi
     process.start(program, arguments);
     if (!process.waitForStarted(TimeoutMs)) {
         qCInfo(lcDesktop) << program << "could not be started:" << process.errorString();
+        result.stop = Stop::NotStarted;
         return result;
     }
     if (!process.waitForFinished(TimeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
         qCInfo(lcDesktop) << program << "did not end within" << TimeoutMs << "ms and was killed";
+        result.stop = Stop::TimedOut;
         return result;
     }
     result.finished = process.exitStatus() == QProcess::NormalExit;
+    if (!result.finished)
+        result.stop = Stop::Crashed;
     result.exitCode = process.exitCode();
     result.standardOutput = process.readAllStandardOutput();
     if (!result.finished || result.exitCode != 0)

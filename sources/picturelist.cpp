@@ -143,7 +143,7 @@ void ListArchive(SharedState &state, MessageSink &messages)
 
 } // namespace
 
-void BuildPictureList(SharedState &state, int order, MessageSink &messages)
+void BuildPictureList(SharedState &state, int order, MessageSink &messages, bool keepExcluded)
 {
     state.ReleasePictureList();
     if (state.SetIsArchive)
@@ -153,7 +153,8 @@ void BuildPictureList(SharedState &state, int order, MessageSink &messages)
     // Pictures the user never wants again are not part of the set's rotation; a set whose
     // every picture is excluded is an empty set.
     const QSet<QString> excluded =
-        sources::ExcludedPictures::Load(state.WorkFolder).Of(SetSpec::Current(state).Text());
+        keepExcluded ? QSet<QString>()
+                     : sources::ExcludedPictures::Load(state.WorkFolder).Of(SetSpec::Current(state).Text());
     if (!excluded.isEmpty())
         std::erase_if(state.PictureList,
                       [&](const PictureEntry &entry) { return excluded.contains(entry.name); });

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -524,6 +525,73 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(seen, expected);
         QFile::remove(hook);
+    }
+
+    // A desktop command that fails (here the real gsettings backend running a gsettings of
+    // the test's own) is told once per kind of failure: two changes failing alike give one
+    // message, a failure of another kind one more.
+    void desktopFailureToldOncePerKind()
+    {
+        storeSets({{QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}});
+        const QString bin = testutils::freshFolder(QStringLiteral("fakebin"));
+        const QString gsettings = bin + QStringLiteral("gsettings");
+        const auto fakeGSettings = [&](const QByteArray &body) {
+            QFile::remove(gsettings);
+            if (body.isEmpty())
+                return; // missing
+            QFile file(gsettings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + body + "\n");
+            file.close();
+            QVERIFY(QFile::setPermissions(gsettings, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner));
+        };
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        // Only the test's own: the system's gsettings must not answer once the fake is gone.
+        qputenv("PATH", QFile::encodeName(bin.chopped(1)));
+
+        AppSession::Options options;
+        options.desktop = std::make_unique<platform::DesktopService>(
+            platform::DesktopKind::Gnome, std::make_unique<platform::DesktopRunner>());
+        platform::DesktopService *desktop = options.desktop.get();
+        AppSession session(std::move(options));
+        QSignalSpy failed(&session, &AppSession::desktopFailed);
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        const auto change = [&] {
+            QVERIFY(session.ChangeNow() != AppSession::ChangeResult::NoPicture);
+            QVERIFY2(desktop->WaitForIdle(30000), "the desktop apply did not end");
+            // The failure is told before the apply ends; the signal is queued to this thread.
+            QCoreApplication::processEvents();
+        };
+        const QString head = QStringLiteral("デスクトップが壁紙を受け付けませんでした（gsettings ");
+
+        fakeGSettings("exit 1");
+        change();
+        change();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0].at(0).toString(), head + QStringLiteral("が終了コード 1 を返しました）。"));
+        // Another exit code is the same kind of failure.
+        fakeGSettings("exit 4");
+        change();
+        QCOMPARE(failed.size(), 1);
+
+        fakeGSettings(QByteArray());
+        change();
+        change();
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed[1].at(0).toString(), head + QStringLiteral("を起動できませんでした）。"));
+
+        fakeGSettings("kill -KILL $$");
+        change();
+        QCOMPARE(failed.size(), 3);
+        QCOMPARE(failed[2].at(0).toString(), head + QStringLiteral("が異常終了しました）。"));
+
+        // Working again: nothing more to tell.
+        fakeGSettings("exit 0");
+        change();
+        QCOMPARE(failed.size(), 3);
     }
 };
 

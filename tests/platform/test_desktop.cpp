@@ -136,6 +136,39 @@ struct HangingRunner : DesktopRunner
     }
 };
 
+// Answers every command the same way: the way a broken desktop fails. A command whose
+// arguments contain `onlyFailing` (when given) is the only one that fails.
+struct FailingRunner : DesktopRunner
+{
+    Result failure;
+    QString onlyFailing;
+    bool busAnswers = true;
+    qint64 pid = 4000;
+    QByteArray listOutput;
+
+    Result Run(const QString &, const QStringList &arguments) override
+    {
+        if (!onlyFailing.isEmpty() && !arguments.contains(onlyFailing)) {
+            Result ok;
+            ok.finished = true;
+            ok.exitCode = 0;
+            ok.standardOutput = arguments.contains(QStringLiteral("-l")) ? listOutput : QByteArray();
+            return ok;
+        }
+        Result result = failure;
+        if (arguments.contains(QStringLiteral("-l")))
+            result.standardOutput = listOutput;
+        return result;
+    }
+    qint64 StartDetached(const QString &, const QStringList &) override { return pid; }
+    bool Terminate(qint64, const QString &) override { return true; }
+    bool CallDBus(const QString &, const QString &, const QString &, const QString &,
+                  const QVariantList &, QVariantList *) override
+    {
+        return busAnswers;
+    }
+};
+
 void WriteWinIni(const QByteArray &text)
 {
     QFile file(platform::WinIniPath());
@@ -407,6 +440,103 @@ private Q_SLOTS:
         QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(Runner().calls.size(), 1);
+    }
+
+    // A desktop that does not take the picture is told with what failed, once per kind of
+    // failure however often it fails; a command the backend gets over (a key only newer
+    // schemas have) is no failure.
+    void failureToldOncePerKind_data()
+    {
+        QTest::addColumn<DesktopKind>("kind");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<QString>("onlyFailing");
+        QTest::addColumn<bool>("busAnswers");
+        QTest::addColumn<qint64>("pid");
+        QTest::addColumn<QByteArray>("listOutput");
+        QTest::addColumn<QString>("told"); // "": nothing
+        const auto notStarted = int(DesktopRunner::Stop::NotStarted);
+        const auto timedOut = int(DesktopRunner::Stop::TimedOut);
+        const auto crashed = int(DesktopRunner::Stop::Crashed);
+        const QByteArray monitor = "/backdrop/screen0/monitor0/workspace0/last-image\n";
+        const QString head = QStringLiteral("デスクトップが壁紙を受け付けませんでした（");
+        QTest::newRow("gsettings exit code")
+            << DesktopKind::Gnome << true << 3 << notStarted << QString() << true << qint64(1)
+            << QByteArray() << head + QStringLiteral("gsettings が終了コード 3 を返しました）。");
+        QTest::newRow("gsettings missing")
+            << DesktopKind::Mate << false << -1 << notStarted << QString() << true << qint64(1)
+            << QByteArray() << head + QStringLiteral("gsettings を起動できませんでした）。");
+        QTest::newRow("gsettings hangs")
+            << DesktopKind::Cinnamon << false << -1 << timedOut << QString() << true << qint64(1)
+            << QByteArray()
+            << head + QStringLiteral("gsettings が時間内に終わらなかったため、止めました）。");
+        QTest::newRow("pcmanfm crashes")
+            << DesktopKind::Lxde << false << -1 << crashed << QString() << true << qint64(1)
+            << QByteArray() << head + QStringLiteral("pcmanfm が異常終了しました）。");
+        QTest::newRow("xfconf-query exit code on listing")
+            << DesktopKind::Xfce << true << 1 << notStarted << QString() << true << qint64(1)
+            << monitor << head + QStringLiteral("xfconf-query が終了コード 1 を返しました）。");
+        QTest::newRow("xfce without a monitor property")
+            << DesktopKind::Xfce << true << 0 << notStarted << QString() << true << qint64(1)
+            << QByteArray("/desktop-icons/style\n") << head + QStringLiteral("xfce のデスクトップ）。");
+        QTest::newRow("plasma shell away")
+            << DesktopKind::Plasma << true << 0 << notStarted << QString() << false << qint64(1)
+            << QByteArray()
+            << head + QStringLiteral("org.kde.plasmashell への D-Bus の呼び出しが失敗しました）。");
+        QTest::newRow("pcmanfm-qt away")
+            << DesktopKind::Lxqt << true << 0 << notStarted << QString() << false << qint64(1)
+            << QByteArray()
+            << head + QStringLiteral("org.pcmanfm.PCManFM への D-Bus の呼び出しが失敗しました）。");
+        QTest::newRow("swaybg missing")
+            << DesktopKind::Sway << true << 0 << notStarted << QString() << true << qint64(0)
+            << QByteArray() << head + QStringLiteral("swaybg を起動できませんでした）。");
+        QTest::newRow("older gnome schema without the dark key")
+            << DesktopKind::Gnome << true << 1 << notStarted << QStringLiteral("picture-uri-dark")
+            << true << qint64(1) << QByteArray() << QString();
+        QTest::newRow("everything went well")
+            << DesktopKind::Gnome << true << 0 << notStarted << QString() << true << qint64(1)
+            << QByteArray() << QString();
+    }
+    void failureToldOncePerKind()
+    {
+        QFETCH(DesktopKind, kind);
+        QFETCH(QString, told);
+        auto runner = std::make_unique<FailingRunner>();
+        QFETCH(bool, finished);
+        runner->failure.finished = finished;
+        QFETCH(int, exitCode);
+        runner->failure.exitCode = exitCode;
+        QFETCH(int, stop);
+        runner->failure.stop = DesktopRunner::Stop(stop);
+        QFETCH(QString, onlyFailing);
+        runner->onlyFailing = onlyFailing;
+        QFETCH(bool, busAnswers);
+        runner->busAnswers = busAnswers;
+        QFETCH(qint64, pid);
+        runner->pid = pid;
+        QFETCH(QByteArray, listOutput);
+        runner->listOutput = listOutput;
+        m_service = std::make_unique<DesktopService>(kind, std::move(runner));
+
+        // Told on the thread that applied: the messages are gathered under a lock.
+        std::mutex mutex;
+        QStringList messages;
+        QList<DesktopKind> desktops;
+        m_service->SetFailureReport([&](const platform::DesktopFailure &failure) {
+            std::lock_guard lock(mutex);
+            messages << platform::DesktopFailureMessage(failure);
+            desktops << failure.desktop;
+        });
+        for (const QString &name : {QStringLiteral("sea.bmp"), QStringLiteral("sky.bmp"),
+                                    QStringLiteral(" ")}) {
+            m_service->SetDeskWallpaper(name == QLatin1String(" ") ? name : Picture(name));
+            QVERIFY2(m_service->WaitForIdle(WaitMs), "the desktop apply did not end");
+        }
+        std::lock_guard lock(mutex);
+        QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told});
+        for (const DesktopKind desktop : std::as_const(desktops))
+            QCOMPARE(desktop, kind);
     }
 
     // A desktop command that hangs never holds the windows: the call returns while the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The thumbnail browser on Qt's offscreen platform: keys, mouse, titles, placements.
 #include <atomic>
+#include <algorithm>
 #include <cstdlib>
 
 #include <QAction>
@@ -13,6 +14,8 @@
 #include "browser_fixtures.h"
 #include "core/settings.h"
 #include "platform/desktop.h"
+#include "sources/exclusions.h"
+#include "sources/setsource.h"
 
 using namespace browserfixtures;
 
@@ -26,6 +29,30 @@ int inkPixels(const QImage &image, const QRect &area)
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             count += image.pixelColor(x, y) != QColor(Qt::white) ? 1 : 0;
+    return count;
+}
+
+// How far a colour lies from the middle grey: a picture faded toward grey has less of it,
+// whether it was light or dark.
+int vividness(QColor colour)
+{
+    return std::max({std::abs(colour.red() - 128), std::abs(colour.green() - 128),
+                     std::abs(colour.blue() - 128)});
+}
+
+QRect cellOf(const frmThumbnail &window, int index)
+{
+    return QRect(ThumbnailPlace(window.Geometry(), window.VScroll1->value(), index),
+                 QSize(ThumbnailWidth, ThumbnailHeight));
+}
+
+// Pixels of `area` that differ from `colour`.
+int pixelsNot(const QImage &image, const QRect &area, QColor colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) != colour ? 1 : 0;
     return count;
 }
 
@@ -247,6 +274,97 @@ private Q_SLOTS:
         };
         QVERIFY2(inkPixels(shot, placeOf(0)) > 20, "the unreadable picture is a blank square");
         QCOMPARE(shot.pixelColor(placeOf(1).center()), QColor(Qt::blue));
+        delete window;
+    }
+
+    // Pictures excluded from the set show faded at the thumbnail's full size, whatever their
+    // colours; the others as they are.
+    void excludedPicturesFaded_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("red") << QColor(Qt::red);
+        QTest::newRow("blue") << QColor(Qt::blue);
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+    void excludedPicturesFaded()
+    {
+        QFETCH(QColor, colour);
+        const QString folder = testutils::freshFolder(QStringLiteral("faded"));
+        writePicture(folder + QStringLiteral("a.bmp"), colour);
+        writePicture(folder + QStringLiteral("b.bmp"), colour);
+        FakeHost host;
+        host.useFolder(folder);
+        sources::ExcludedPictures excluded;
+        excluded.Add(SetSpec::Current(host.state).Text(), QStringLiteral("b.bmp"));
+        QVERIFY(excluded.Save(host.state.WorkFolder));
+
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QCOMPARE(window->ThumbnailCount(), 2);
+        QVERIFY(!window->Entries()[0].excluded);
+        QVERIFY(window->Entries()[1].excluded);
+        window->ShowSelectFrame(false);
+        const QImage shot = window->grid->grab().toImage();
+        const QColor shown = shot.pixelColor(cellOf(*window, 0).center());
+        const QColor faded = shot.pixelColor(cellOf(*window, 1).center());
+        QCOMPARE(pixelsNot(shot, cellOf(*window, 0), colour), 0);
+        QVERIFY2(vividness(faded) < vividness(shown) - 30,
+                 qPrintable(QStringLiteral("excluded %1, shown %2").arg(faded.name(), shown.name())));
+        // The whole cell alike, no blank part: the thumbnail keeps its size.
+        QCOMPARE(pixelsNot(shot, cellOf(*window, 1), faded), 0);
+        QVERIFY(faded != QColor(Qt::white));
+        // Still its own colour, only paler: red stays reddish.
+        if (colour.hsvSaturation() > 0)
+            QCOMPARE(faded.hsvHue(), colour.hsvHue());
+        delete window;
+    }
+
+    // The menu on an excluded picture takes it back: the store no longer has it, the
+    // others stay excluded, and it shows as any other picture. On a picture that is not
+    // excluded the item is not there.
+    void excludedPictureTakenBack()
+    {
+        const QString folder = testutils::freshFolder(QStringLiteral("takeback"));
+        for (const QString &name : {QStringLiteral("a.bmp"), QStringLiteral("b.bmp"), QStringLiteral("c.bmp")})
+            writePicture(folder + name, Qt::red);
+        FakeHost host;
+        host.useFolder(folder);
+        const QString spec = SetSpec::Current(host.state).Text();
+        sources::ExcludedPictures excluded;
+        excluded.Add(spec, QStringLiteral("b.bmp"));
+        excluded.Add(spec, QStringLiteral("c.bmp"));
+        QVERIFY(excluded.Save(host.state.WorkFolder));
+
+        QPointer<frmThumbnail> window = openBrowser(host);
+        QTest::mouseClick(window->grid, Qt::RightButton, {}, thumbnailCentre(*window, 0));
+        QTRY_VERIFY(window->mnPopup2->isVisible());
+        QVERIFY(!window->mnTakeBack->isVisible());
+        window->mnPopup2->close();
+
+        QTest::mouseClick(window->grid, Qt::RightButton, {}, thumbnailCentre(*window, 1));
+        QTRY_VERIFY(window->mnPopup2->isVisible());
+        QVERIFY(window->mnTakeBack->isVisible());
+        QCOMPARE(window->mnTakeBack->text(), QStringLiteral("表示しないを取り消す(&U)"));
+        // The right click opened the menu only.
+        QCOMPARE(int(host.state.SelectedThumbnail), 0);
+        window->mnTakeBack->trigger();
+        window->mnPopup2->close();
+
+        const sources::ExcludedPictures stored = sources::ExcludedPictures::Load(host.state.WorkFolder);
+        QVERIFY(!stored.Contains(spec, QStringLiteral("b.bmp")));
+        QVERIFY(stored.Contains(spec, QStringLiteral("c.bmp")));
+        QVERIFY(!window->Entries()[1].excluded);
+        QVERIFY(window->Entries()[2].excluded);
+        window->ShowSelectFrame(false);
+        const QImage shot = window->grid->grab().toImage();
+        QCOMPARE(pixelsNot(shot, cellOf(*window, 1), Qt::red), 0);
+        QVERIFY(shot.pixelColor(cellOf(*window, 2).center()) != QColor(Qt::red));
+        delete window;
+
+        // Opened again, it reads the store afresh.
+        window = openBrowser(host);
+        QVERIFY(!window->Entries()[1].excluded);
+        QVERIFY(window->Entries()[2].excluded);
         delete window;
     }
 

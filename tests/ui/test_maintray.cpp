@@ -14,6 +14,7 @@
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
+#include "platform/desktop.h"
 #include "platform/twips.h"
 #include "testutils.h"
 #include "main_fixtures.h"
@@ -45,6 +46,18 @@ QString storeTwoPictureSet(const QString &name, int order)
     storeFolderSet(folder, order);
     return folder;
 }
+
+// A desktop whose every command ends with exit code 1.
+struct RefusingRunner : platform::DesktopRunner
+{
+    Result Run(const QString &, const QStringList &) override
+    {
+        Result result;
+        result.finished = true;
+        result.exitCode = 1;
+        return result;
+    }
+};
 
 QStringList captions(const frmMain &window)
 {
@@ -448,6 +461,33 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(folder + QStringLiteral("a.bmp")));
         window.FillPictureMenuFromList();
         QCOMPARE(captions(window), QStringList{QStringLiteral("b|.bmp")});
+    }
+
+    // A desktop that did not take the picture: the tray says so once, in Japanese, with what
+    // failed; the same failure again shows nothing more.
+    void desktopFailureShownFromTheTray()
+    {
+        storeTwoPictureSet(QStringLiteral("refused"), OrderName);
+        AppSession::Options options;
+        options.desktop = std::make_unique<platform::DesktopService>(
+            platform::DesktopKind::Gnome, std::make_unique<RefusingRunner>());
+        platform::DesktopService *desktop = options.desktop.get();
+        AppSession session(std::move(options));
+        frmMain window(session);
+        QCOMPARE(window.cSysTray1->messagesShown(), 0);
+
+        window.mnChangeNow->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(window.cSysTray1->messagesShown(), 1, 10000);
+        QCOMPARE(window.cSysTray1->lastMessage(),
+                 QStringLiteral("デスクトップが壁紙を受け付けませんでした（gsettings が終了コード 1 を返しました）。"));
+        // The name shows what the profile records, whatever the desktop did.
+        QCOMPARE(window.lbName->text(), QStringLiteral("a"));
+
+        window.mnChangeNow->trigger();
+        QVERIFY2(desktop->WaitForIdle(10000), "the desktop apply did not end");
+        QCoreApplication::processEvents();
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("b.bmp"));
+        QCOMPARE(window.cSysTray1->messagesShown(), 1);
     }
 
     void tickWithoutPictureRestartsPeriod()

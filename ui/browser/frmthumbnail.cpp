@@ -23,7 +23,9 @@
 #include "engine/thumbnailpack.h"
 #include "platform/twips.h"
 #include "ui/forms/form.h"
+#include "sources/exclusions.h"
 #include "sources/picturelist.h"
+#include "sources/setsource.h"
 #include "sources/thumbnailcachefile.h"
 
 namespace {
@@ -72,7 +74,7 @@ void frmThumbnail::CreateControls()
     connect(grid, &ThumbnailGrid::ThumbnailPressed, this,
             [this](int index, int button) { SelectThumbnail(index, button); });
     connect(grid, &ThumbnailGrid::ThumbnailDoubleClicked, this, [this](int) { btSetWall_Click(); });
-    connect(grid, &ThumbnailGrid::MenuRequested, this, &frmThumbnail::PopupMenu);
+    connect(grid, &ThumbnailGrid::MenuRequested, this, [this](QPoint at) { PopupMenu(at); });
 
     // Holds the keyboard focus from just outside the visible area.
     picFocus = new QWidget(this);
@@ -144,6 +146,11 @@ void frmThumbnail::CreateMenu()
     mnShowFileName->setChecked(true);
     connect(mnShowFileName, &QAction::triggered, this, &frmThumbnail::mnShowFileName_Click);
     mnPopup2->addSeparator();
+    mnTakeBack = mnPopup2->addAction(QStringLiteral("表示しないを取り消す(&U)"));
+    mnTakeBack->setVisible(false);
+    connect(mnTakeBack, &QAction::triggered, this, &frmThumbnail::mnTakeBack_Click);
+    mnTakeBackSeparator = mnPopup2->addSeparator();
+    mnTakeBackSeparator->setVisible(false);
     mnClose = mnPopup2->addAction(QStringLiteral("閉じる(&C)"));
     connect(mnClose, &QAction::triggered, this, &frmThumbnail::btExit_Click);
 }
@@ -198,7 +205,12 @@ void frmThumbnail::LoadList()
         return;
     setCursor(Qt::WaitCursor);
 
-    BuildPictureList(m_state, m_host.DateOrderSelected() ? OrderDate : OrderName, m_host.Messages());
+    // Excluded pictures too, faded, so that one can be taken back; read afresh at every
+    // opening, since the tray or a later start may have excluded one since.
+    BuildPictureList(m_state, m_host.DateOrderSelected() ? OrderDate : OrderName, m_host.Messages(),
+                     true);
+    const QSet<QString> excluded =
+        sources::ExcludedPictures::Load(m_state.WorkFolder).Of(SetSpec::Current(m_state).Text());
     const QString current = m_host.WallpaperCaption();
     const auto count = std::size_t(m_state.PictureCount());
     m_entries.resize(count);
@@ -207,6 +219,7 @@ void frmThumbnail::LoadList()
         ThumbnailEntry &entry = m_entries[i];
         entry.caption = EscapeAmpersands(NameWithoutExtension(name));
         entry.tag = NameExtension(name);
+        entry.excluded = excluded.contains(name);
         if (entry.caption == current)
             m_state.SelectedThumbnail = std::ptrdiff_t(i);
     }

@@ -45,6 +45,9 @@ public:
     QMenu *mnPopup2 = nullptr;
     std::array<QAction *, 6> mnThumbnailPos{};
     QAction *mnShowFileName = nullptr;
+    // Shown only when the picture right-clicked is one the user excluded.
+    QAction *mnTakeBackSeparator = nullptr;
+    QAction *mnTakeBack = nullptr;
     QAction *mnClose = nullptr;
 
     // Window state.
@@ -81,6 +84,8 @@ public:
     void ckSaveThumbnail_Click();
     void mnThumbnailPos_Click(int index);
     void mnShowFileName_Click();
+    // The picture the menu was opened on goes back into its set's rotation.
+    void mnTakeBack_Click();
     void VScroll1_Change();
 
     // The yes/no questions of the cache handling (tests answer them).
@@ -108,7 +113,10 @@ private:
     void KeepDecodedNear(int first, int end);
     void ThumbnailLoaded(int index, const QImage &thumbnail);
     void EndLoading();
-    void PopupMenu(QPoint globalPosition);
+    // `index`: the thumbnail right-clicked (-1: none).
+    void PopupMenu(QPoint globalPosition, int index = -1);
+    // The picture's file name as the set lists it.
+    QString EntryName(int index) const;
     void SavePosition(int position);
     void SetFrameVisible(bool visible);
     bool SelectedInView() const;
@@ -135,4 +143,6 @@ private:
     bool m_watchingFrame = false;
     bool m_frameShown = false;
     bool m_loading = false;
+    // The thumbnail the pop-up menu was last opened on (-1: none).
+    int m_menuIndex = -1;
 };

@@ -12,15 +12,18 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/thumbnailloader.h"
+#include "sources/exclusions.h"
+#include "sources/setsource.h"
 #include "ui/browser/frmthumbnail.h"
 
 void frmThumbnail::SelectThumbnail(int index, int button)
 {
     if (button == 2) {
-        PopupMenu(QCursor::pos());
+        PopupMenu(QCursor::pos(), index);
         return;
     }
     // Before the list exists, or on an empty set, there is nothing to select.
@@ -66,8 +69,7 @@ void frmThumbnail::ShowSelectFrame(bool shown)
 
 QString frmThumbnail::SelectedPath() const
 {
-    const ThumbnailEntry &entry = m_entries[std::size_t(m_state.SelectedThumbnail)];
-    return m_state.SetFolder + UnescapeAmpersands(entry.caption) + entry.tag;
+    return m_state.SetFolder + EntryName(int(m_state.SelectedThumbnail));
 }
 
 bool frmThumbnail::eventFilter(QObject *watched, QEvent *event)
@@ -128,9 +130,46 @@ void frmThumbnail::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
 }
 
-void frmThumbnail::PopupMenu(QPoint globalPosition)
+void frmThumbnail::PopupMenu(QPoint globalPosition, int index)
 {
+    m_menuIndex = ListLoaded && index >= 0 && index < ThumbnailCount() ? index : -1;
+    bool excluded = false;
+    if (m_menuIndex >= 0) {
+        // The store as it is now: the tray may have excluded this picture while the browser
+        // was open.
+        ThumbnailEntry &entry = m_entries[std::size_t(m_menuIndex)];
+        excluded = sources::ExcludedPictures::Load(m_state.WorkFolder)
+                       .Contains(SetSpec::Current(m_state).Text(), EntryName(m_menuIndex));
+        if (entry.excluded != excluded) {
+            entry.excluded = excluded;
+            grid->update();
+        }
+    }
+    mnTakeBack->setVisible(excluded);
+    mnTakeBackSeparator->setVisible(excluded);
     mnPopup2->popup(globalPosition);
+}
+
+QString frmThumbnail::EntryName(int index) const
+{
+    const ThumbnailEntry &entry = m_entries[std::size_t(index)];
+    return UnescapeAmpersands(entry.caption) + entry.tag;
+}
+
+void frmThumbnail::mnTakeBack_Click()
+{
+    const int index = m_menuIndex;
+    if (!ListLoaded || index < 0 || index >= ThumbnailCount())
+        return;
+    const QString spec = SetSpec::Current(m_state).Text();
+    sources::ExcludedPictures excluded = sources::ExcludedPictures::Load(m_state.WorkFolder);
+    excluded.Remove(spec, EntryName(index));
+    if (!excluded.Save(m_state.WorkFolder)) {
+        m_host.Messages().Warning(QStringLiteral("表示しないの取り消しを記録できませんでした。"));
+        return;
+    }
+    m_entries[std::size_t(index)].excluded = false;
+    grid->update();
 }
 
 void frmThumbnail::btSetWall_Click()

@@ -14,6 +14,11 @@ namespace {
 
 const QString NoPicturesText = QStringLiteral("このセットには画像がありません");
 
+// An excluded picture shows through a grey wash at its own size: faded whatever its colours
+// (a white picture turns grey, a dark one light), still recognisable, never taken for blank.
+const QColor ExcludedWash(160, 160, 160);
+constexpr qreal ExcludedOpacity = 0.4;
+
 // A picture that could not be read: a grey frame with a red cross in the middle, so that it
 // does not pass for a white picture or one still loading.
 void DrawUnreadableMark(QPainter &painter, const QRect &place)
@@ -106,10 +111,15 @@ void ThumbnailGrid::paintEvent(QPaintEvent *event)
     for (int i = m_first; i < m_end && i < int(m_entries.size()); ++i) {
         const QRect place = ThumbnailRect(i);
         const ThumbnailEntry &entry = m_entries[std::size_t(i)];
+        if (place.intersects(event->rect()) && entry.excluded) {
+            painter.fillRect(place, ExcludedWash);
+            painter.setOpacity(ExcludedOpacity);
+        }
         if (place.intersects(event->rect()) && !entry.image.isNull())
             painter.drawImage(place, entry.image);
         else if (place.intersects(event->rect()) && entry.unreadable)
             DrawUnreadableMark(painter, place);
+        painter.setOpacity(1.0);
         if (!m_showNames)
             continue;
         const QRect label = NameLabelRect(m_grid, m_first, i, m_labelHeight);
@@ -117,6 +127,8 @@ void ThumbnailGrid::paintEvent(QPaintEvent *event)
             continue;
         painter.save();
         painter.setClipRect(label);
+        if (entry.excluded)
+            painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere,
                          UnescapeAmpersands(entry.caption));
         painter.restore();

@@ -23,6 +23,8 @@ struct ThumbnailEntry
     QByteArray packed;
     // The last load could not read the picture: a mark shows instead of a blank square.
     bool unreadable = false;
+    // The user excluded it from the set's rotation: shown faded, and can be taken back.
+    bool excluded = false;
 };
 
 // The painted grid of the browser: every thumbnail in view with its name under it and the

@@ -15,6 +15,7 @@
 
 #include "core/settings.h"
 #include "core/strings.h"
+#include "platform/appinfo.h"
 #include "sources/picturelist.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/main/frmmain.h"
@@ -68,6 +69,10 @@ void frmMain::CreateTrayMenu()
             FillPictureMenuFromList();
     });
     cSysTray1->setMenu(mnPopup);
+    // A desktop that did not take the picture: the session says so once per kind of failure.
+    connect(m_session, &AppSession::desktopFailed, this, [this](const QString &message) {
+        cSysTray1->showMessage(platform::ApplicationTitle(), message);
+    });
     connect(mnPanic, &QAction::triggered, this, [this] {
         if (!State().SettingsOpen && !ChangeRunning())
             PanicNow();

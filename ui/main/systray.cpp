@@ -87,3 +87,12 @@ QRect cSysTray::geometry() const
 {
     return m_icon ? m_icon->geometry() : QRect();
 }
+
+void cSysTray::showMessage(const QString &title, const QString &text)
+{
+    m_lastMessage = text;
+    ++m_messagesShown;
+    // Qt shows it only while the icon is in the notification area.
+    if (m_icon)
+        m_icon->showMessage(title, text, QSystemTrayIcon::Warning);
+}

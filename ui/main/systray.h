@@ -44,6 +44,13 @@ public:
     // The notification area's geometry of the icon (empty when not shown); for tests.
     QRect geometry() const;
 
+    // A warning balloon (or notification, on a StatusNotifierItem host) from the icon.
+    void showMessage(const QString &title, const QString &text);
+    // The last message shown and how many there were (tests: the offscreen platform has no
+    // notification area to look at).
+    QString lastMessage() const { return m_lastMessage; }
+    int messagesShown() const { return m_messagesShown; }
+
 Q_SIGNALS:
     // button: 1 left, 2 right, 4 middle; shift: the keyboard modifiers (unused by the program).
     void MouseDown(int button, int shift);
@@ -57,4 +64,6 @@ private:
     bool m_intray = false;
     QString m_traytip;
     QIcon m_trayicon;
+    QString m_lastMessage;
+    int m_messagesShown = 0;
 };
