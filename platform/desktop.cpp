@@ -226,6 +226,14 @@ std::unique_ptr<PictureStrips> DesktopService::StartStrips(QSize size)
     return m_backend->StartStrips(size);
 }
 
+std::unique_ptr<PictureStrips> DesktopService::StartSpannedStrips(QSize size)
+{
+    if (m_kind == DesktopKind::None || m_thread || m_backend->CachesByPath() || size.isEmpty()
+        || !m_spans)
+        return nullptr;
+    return m_backend->StartSpannedStrips(size);
+}
+
 void DesktopService::ShowDeskWallpaper(const QString &file, PictureStrips &strips)
 {
     const QString name = DesktopKindName(m_kind);

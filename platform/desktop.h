@@ -102,6 +102,8 @@ public:
     {
         return Apply(file, picture);
     }
+    // The same strip by strip for a spanned picture of `size` (shown through ApplyStrips).
+    virtual std::unique_ptr<PictureStrips> StartSpannedStrips(QSize) { return nullptr; }
 };
 
 // The backend of a kind (for `None` one that changes nothing and reports so).
@@ -140,6 +142,9 @@ public:
     bool ShowsSpanned() const { return m_spans; }
     // Shows `file` (recorded already), a picture covering the bounding box of every monitor.
     void ShowSpannedWallpaper(const QString &file, const QImage &picture);
+    // Where the desktop takes a spanned picture strip by strip while it is made: strips for
+    // a `size` picture (shown through ShowDeskWallpaper); nullptr where it reads the file.
+    std::unique_ptr<PictureStrips> StartSpannedStrips(QSize size);
 
     // Waits at most `ms` until every apply asked for so far has been done; false when the
     // time ran out first.
