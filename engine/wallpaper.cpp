@@ -96,7 +96,9 @@ void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
 
 int WallpaperEngine::MonitorCount() const
 {
-    return m_desktop->ShowsSpanned() ? std::max<int>(1, int(platform::MonitorPixels().size())) : 1;
+    return m_desktop->ShowsSpanned() || m_desktop->ShowsPerOutput()
+               ? std::max<int>(1, int(platform::MonitorPixels().size()))
+               : 1;
 }
 
 void WallpaperEngine::Refit(const FitOptions &fit, bool perMonitor)
@@ -120,7 +122,8 @@ void WallpaperEngine::Refit(const FitOptions &fit, bool perMonitor)
 void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &fit)
 {
     const QList<QRect> monitors = platform::MonitorPixels();
-    if (paths.size() < 2 || monitors.size() < 2 || !m_desktop->ShowsSpanned()) {
+    if (paths.size() < 2 || monitors.size() < 2
+        || (!m_desktop->ShowsSpanned() && !m_desktop->ShowsPerOutput())) {
         if (!paths.isEmpty())
             SetWallpaper(paths.first(), fit);
         return;
@@ -310,10 +313,17 @@ bool WallpaperEngine::ApplyComposed(const QStringList &files, const QString &pri
     }
     if (!bmp.Commit())
         qCWarning(lcEngine) << "cannot put" << conversion << "in place";
-    if (strips)
+    if (m_desktop->ShowsPerOutput()) {
+        // Each output its own monitor's part: exactly its fitted picture, centred on black.
+        QList<QImage> parts;
+        for (const QRect &monitor : monitors)
+            parts.append(canvas->Image().copy(monitor));
+        m_desktop->ShowPerOutput(platform::MonitorNames(), parts);
+    } else if (strips) {
         m_desktop->ShowDeskWallpaper(conversion, *strips);
-    else
+    } else {
         m_desktop->ShowSpannedWallpaper(conversion, canvas->Image());
+    }
     DeleteConversionFiles(m_state.WorkFolder, conversion);
     ShowName(QFileInfo::exists(conversion) ? primaryPath : QString());
     m_listener.EnableTimer();

@@ -49,8 +49,9 @@ public:
     void ApplyWallpaper(const QString &path, const FitOptions &fit);
     // Pictures of the current set (as SetWallpaper takes them), the primary monitor's first,
     // then one for each other monitor in MonitorPixels' order: each fitted to its own monitor,
-    // all in one conversion file covering every monitor. Where there is one monitor, or the
-    // desktop cannot lay a picture over them all, the first picture as SetWallpaper shows it.
+    // all in one conversion file covering every monitor (and a file per monitor for desktops
+    // that set one per output). Where there is one monitor, or the desktop can neither lay a
+    // picture over them all nor set one per output, the first picture as SetWallpaper shows it.
     void SetWallpapers(const QStringList &paths, const FitOptions &fit);
     // How long SetWallpapers waits for the other monitors' pictures once the primary's is
     // ready; one that is not ready by then gives up the change (the desktop, the profile and
