@@ -55,6 +55,10 @@ for _ in $(seq "$rounds"); do
     figure "$two" >>"$work/two"
 done
 m1=$(median <"$work/one"); m2=$(median <"$work/two")
-echo "one monitor: ${m1} ms (median of $rounds)"
-echo "two monitors: ${m2} ms"
+spread() { sort -g "$1" | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%s-%s", lo, hi }'; }
+echo "one monitor: ${m1} ms (median of $rounds, spread $(spread "$work/one") ms)"
+echo "two monitors: ${m2} ms (spread $(spread "$work/two") ms)"
+# The decoding is most of the work and two pictures are twice that: the ratio holds only with
+# the second core free (see the load average).
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo "ratio=$(ratio "$m2" "$m1")"

@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 
+#include <atomic>
 #include <cstring>
-#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/settings.h"
@@ -92,7 +96,9 @@ void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
 
 int WallpaperEngine::MonitorCount() const
 {
-    return m_desktop->ShowsSpanned() ? std::max<int>(1, int(platform::MonitorPixels().size())) : 1;
+    return m_desktop->ShowsSpanned() || m_desktop->ShowsPerOutput()
+               ? std::max<int>(1, int(platform::MonitorPixels().size()))
+               : 1;
 }
 
 void WallpaperEngine::Refit(const FitOptions &fit, bool perMonitor)
@@ -116,7 +122,8 @@ void WallpaperEngine::Refit(const FitOptions &fit, bool perMonitor)
 void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &fit)
 {
     const QList<QRect> monitors = platform::MonitorPixels();
-    if (paths.size() < 2 || monitors.size() < 2 || !m_desktop->ShowsSpanned()) {
+    if (paths.size() < 2 || monitors.size() < 2
+        || (!m_desktop->ShowsSpanned() && !m_desktop->ShowsPerOutput())) {
         if (!paths.isEmpty())
             SetWallpaper(paths.first(), fit);
         return;
@@ -144,63 +151,159 @@ void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &
 
 namespace {
 
-// A picture decoded fitted to one monitor as the fit options say; null when it cannot be read.
-QImage FittedFor(const QString &file, QSize monitor, const FitOptions &options)
+std::mutex hookMutex;
+std::function<void(const QString &)> decodeHook;
+std::atomic<int> decodesRunning{0};
+
+// A picture fitted to monitor `index` of `canvas` as the fit options say, drawn into it as it is
+// decoded (`drawn` after each strip); false when it cannot be read (the monitor stays black).
+bool DrawFitted(MonitorCanvas &canvas, int index, const QString &file, QSize monitor,
+                const FitOptions &options, const std::function<void()> &drawn = {})
 {
     WallpaperPicture source;
     if (file.isEmpty() || !source.Open(file)) {
         qCInfo(lcEngine) << "picture refused:" << file;
-        return {};
+        return false;
     }
     std::optional<FitResult> fitted;
     if (options.fitToScreen && !monitor.isEmpty() && source.Size() != monitor)
         fitted = ComputeFit(source.Size(), monitor, options.proportional, options.mode);
     if (JpegBandDecoder *jpeg = source.BandDecoder()) {
-        // Fitted while it is decoded, as a single wallpaper is: no whole decoded photo.
+        // Fitted while it is decoded, as a single wallpaper is: no whole decoded photo, and
+        // its rows go on to the file and the desktop while the rest is decoded.
         FittedJpegStream stream;
-        QImage picture;
-        const bool whole = stream.Start(*jpeg, source.Size(), fitted)
-                           && !(picture = QImage(stream.Size(), QImage::Format_RGB32)).isNull()
-                           && stream.Deliver([&picture](int top, const QImage &strip) {
-                                  for (int row = 0; row < strip.height(); ++row)
-                                      std::memcpy(picture.scanLine(top + row), strip.constScanLine(row),
-                                                  std::size_t(picture.width()) * 4);
-                                  return true;
-                              });
-        if (whole)
-            return picture;
+        if (stream.Start(*jpeg, source.Size(), fitted)) {
+            canvas.Begin(index, stream.Size());
+            if (stream.Deliver([&](int top, const QImage &strip) {
+                    if (!canvas.Draw(index, top, strip))
+                        return false;
+                    if (drawn)
+                        drawn();
+                    return true;
+                }))
+                return true;
+        }
         qCInfo(lcEngine) << "picture refused:" << file;
-        return {};
+        return false;
     }
     const QImage picture = DecodeWallpaperPicture(source, fitted);
-    if (picture.isNull())
+    if (picture.isNull()) {
         qCInfo(lcEngine) << "picture refused:" << file;
-    return picture;
+        return false;
+    }
+    // Transparent pictures are shown on black.
+    QImage flat = picture;
+    if (flat.format() != QImage::Format_RGB32) {
+        flat = QImage(picture.size(), QImage::Format_RGB32);
+        flat.fill(Qt::black);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+    }
+    canvas.Begin(index, flat.size());
+    canvas.Draw(index, 0, flat);
+    if (drawn)
+        drawn();
+    return true;
+}
+
+// Monitor `index`'s picture on a thread of its own, which shares the canvas: given up on, it
+// still draws only into memory it owns, and stops at its next strip.
+bool StartOtherMonitor(const std::shared_ptr<MonitorCanvas> &canvas, int index, const QString &file,
+                       QSize monitor, const FitOptions &options)
+{
+    ++decodesRunning;
+    try {
+        std::thread([shared = canvas, index, file, monitor, options]() mutable {
+            std::function<void(const QString &)> hook;
+            {
+                const std::lock_guard lock(hookMutex);
+                hook = decodeHook;
+            }
+            if (hook)
+                hook(file);
+            DrawFitted(*shared, index, file, monitor, options);
+            shared->Finish(index);
+            shared.reset();
+            --decodesRunning;
+        }).detach();
+        return true;
+    } catch (const std::system_error &error) {
+        --decodesRunning;
+        qCWarning(lcEngine) << "no thread for a monitor's picture:" << error.what();
+        return false;
+    }
 }
 
 } // namespace
+
+void SetMonitorDecodeHook(std::function<void(const QString &)> hook)
+{
+    const std::lock_guard lock(hookMutex);
+    decodeHook = std::move(hook);
+}
+
+int MonitorDecodesRunning()
+{
+    return decodesRunning;
+}
 
 bool WallpaperEngine::ApplyComposed(const QStringList &files, const QString &primaryPath,
                                     const QList<QRect> &monitors, const FitOptions &fit)
 {
     if (!platform::MakePrivateFolder(m_state.WorkFolder))
         qCWarning(lcEngine) << "cannot make the work folder" << m_state.WorkFolder;
-    // The other monitors' pictures are decoded beside the primary's: with two monitors a change
-    // then takes little longer than with one. Each decoding ends by itself.
-    std::vector<std::future<QImage>> others;
-    for (qsizetype i = 1; i < files.size(); ++i)
-        others.push_back(std::async(std::launch::async, FittedFor, files[i], monitors[i].size(), fit));
-    QList<QImage> pictures{FittedFor(files.first(), monitors.first().size(), fit)};
-    for (auto &other : others)
-        pictures.append(other.get());
-    // Without the primary's picture nothing changes, as with one monitor.
-    if (pictures.first().isNull())
+    const auto canvas = std::make_shared<MonitorCanvas>(monitors);
+    if (canvas->IsNull())
         return false;
-    const QImage composed = ComposeMonitors(pictures, monitors);
+    // The other monitors' pictures are decoded beside the primary's, and every row goes to the
+    // file and the desktop once all the monitors over it have drawn it: with two monitors a
+    // change then takes little longer than with one.
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        if (!StartOtherMonitor(canvas, int(i), files[i], monitors[i].size(), fit))
+            canvas->Finish(int(i));
+    }
     const QString conversion = m_state.WorkFolder + NameWithoutExtension(FileNamePart(primaryPath))
                                + ConversionSuffix;
     platform::CheckedSaveFile bmp(conversion);
-    if (!bmp.Open() || !WriteBmp24(bmp, composed) || !bmp.Finish()) {
+    BmpStripWriter writer(bmp);
+    bool written = bmp.Open()
+                   && writer.Start(canvas->Size(), canvas->DotsPerMeterX(), canvas->DotsPerMeterY());
+    std::unique_ptr<platform::PictureStrips> strips = m_desktop->StartSpannedStrips(canvas->Size());
+    int handed = 0;
+    const auto handOn = [&](int ready) {
+        if (ready <= handed || !written)
+            return;
+        const QImage rows = canvas->Rows(handed, ready - handed);
+        written = writer.Add(handed, rows);
+        // A desktop that fails here still gets the file afterwards.
+        if (strips && !strips->Add(handed, rows))
+            strips.reset();
+        handed = ready;
+    };
+    const bool primary = DrawFitted(*canvas, 0, files.first(), monitors.first().size(), fit,
+                                    [&] { handOn(canvas->ReadyRows()); });
+    canvas->Finish(0);
+    // Without the primary's picture nothing changes, as with one monitor.
+    if (!primary) {
+        canvas->Abandon();
+        bmp.Cancel();
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_othersWait;
+    while (written && handed < canvas->Size().height()) {
+        const int ready = canvas->WaitForRows(handed, deadline);
+        if (ready <= handed) {
+            canvas->Abandon();
+            bmp.Cancel();
+            qCWarning(lcEngine) << "another monitor's picture was not ready within"
+                                << m_othersWait.count() << "ms: the wallpaper stays as it was";
+            return false;
+        }
+        handOn(ready);
+    }
+    if (!written || !bmp.Finish()) {
+        canvas->Abandon();
+        bmp.Cancel();
         qCWarning(lcEngine) << "cannot write" << conversion;
         return false;
     }
@@ -210,7 +313,17 @@ bool WallpaperEngine::ApplyComposed(const QStringList &files, const QString &pri
     }
     if (!bmp.Commit())
         qCWarning(lcEngine) << "cannot put" << conversion << "in place";
-    m_desktop->ShowSpannedWallpaper(conversion, composed);
+    if (m_desktop->ShowsPerOutput()) {
+        // Each output its own monitor's part: exactly its fitted picture, centred on black.
+        QList<QImage> parts;
+        for (const QRect &monitor : monitors)
+            parts.append(canvas->Image().copy(monitor));
+        m_desktop->ShowPerOutput(platform::MonitorNames(), parts);
+    } else if (strips) {
+        m_desktop->ShowDeskWallpaper(conversion, *strips);
+    } else {
+        m_desktop->ShowSpannedWallpaper(conversion, canvas->Image());
+    }
     DeleteConversionFiles(m_state.WorkFolder, conversion);
     ShowName(QFileInfo::exists(conversion) ? primaryPath : QString());
     m_listener.EnableTimer();

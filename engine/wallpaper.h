@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,9 +49,14 @@ public:
     void ApplyWallpaper(const QString &path, const FitOptions &fit);
     // Pictures of the current set (as SetWallpaper takes them), the primary monitor's first,
     // then one for each other monitor in MonitorPixels' order: each fitted to its own monitor,
-    // all in one conversion file covering every monitor. Where there is one monitor, or the
-    // desktop cannot lay a picture over them all, the first picture as SetWallpaper shows it.
+    // all in one conversion file covering every monitor (and a file per monitor for desktops
+    // that set one per output). Where there is one monitor, or the desktop can neither lay a
+    // picture over them all nor set one per output, the first picture as SetWallpaper shows it.
     void SetWallpapers(const QStringList &paths, const FitOptions &fit);
+    // How long SetWallpapers waits for the other monitors' pictures once the primary's is
+    // ready; one that is not ready by then gives up the change (the desktop, the profile and
+    // the conversion file stay as they were).
+    void SetOtherMonitorsWait(std::chrono::milliseconds bound) { m_othersWait = bound; }
     // How many pictures SetWallpapers shows now: one per monitor where the desktop can show
     // them, else one.
     int MonitorCount() const;
@@ -88,10 +95,18 @@ private:
         bool ofSet = false; // paths of the current set (archive members extracted again)
     };
     Shown m_shown;
+    // A decode that takes this long hangs on its file (a dead network share, say).
+    std::chrono::milliseconds m_othersWait{10000};
     SharedState &m_state;
     WallpaperListener &m_listener;
     std::unique_ptr<platform::DesktopService> m_desktop;
 };
+
+// For tests: `hook` runs on each other monitor's decode thread before it opens its file
+// (nothing to clear it); and how many of those threads are still running (ones given up on
+// end by themselves).
+void SetMonitorDecodeHook(std::function<void(const QString &file)> hook);
+int MonitorDecodesRunning();
 
 // The file name (no folder) of the current wallpaper as the profile file records it, or ""
 // when it records none or that file no longer exists.

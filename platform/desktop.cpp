@@ -88,6 +88,39 @@ QString FreshDesktopFile(const QString &source)
     return target;
 }
 
+const QString OutputPrefix = QStringLiteral("output-");
+
+// output-<n>-<i>.bmp in the work folder, one per picture, under a new n per change; the
+// files of the change before stay (the desktop may still read them), older ones go. Empty
+// when one could not be written.
+QStringList FreshOutputFiles(const QList<QImage> &pictures)
+{
+    QDir folder(WorkFolder());
+    const QStringList names = folder.entryList({OutputPrefix + QLatin1Char('*') + DesktopSuffix}, QDir::Files);
+    const auto number = [](const QString &name) {
+        const qint64 n = name.mid(OutputPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong();
+        return n >= 1 && n <= MaxDesktopNumber ? n : 0;
+    };
+    qint64 newest = 0;
+    for (const QString &name : names)
+        newest = std::max(newest, number(name));
+    const qint64 next = newest < MaxDesktopNumber ? newest + 1 : 1;
+    QStringList files;
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        files.append(folder.filePath(OutputPrefix + QStringLiteral("%1-%2").arg(next).arg(i) + DesktopSuffix));
+        if (!pictures[i].save(files.last(), "BMP")) {
+            for (const QString &file : files)
+                QFile::remove(file);
+            return {};
+        }
+    }
+    for (const QString &name : names) {
+        if (number(name) != newest && number(name) != next)
+            folder.remove(name);
+    }
+    return files;
+}
+
 } // namespace
 
 QString DesktopFailureMessage(const DesktopFailure &failure)
@@ -317,6 +350,14 @@ std::unique_ptr<PictureStrips> DesktopService::StartStrips(QSize size)
     return m_backend->StartStrips(size);
 }
 
+std::unique_ptr<PictureStrips> DesktopService::StartSpannedStrips(QSize size)
+{
+    if (m_kind == DesktopKind::None || m_thread || m_backend->CachesByPath() || size.isEmpty()
+        || !m_spans)
+        return nullptr;
+    return m_backend->StartSpannedStrips(size);
+}
+
 void DesktopService::ShowDeskWallpaper(const QString &file, PictureStrips &strips)
 {
     const QString name = DesktopKindName(m_kind);
@@ -359,6 +400,33 @@ void DesktopService::ShowSpannedWallpaper(const QString &file, const QImage &pic
         m_thread->Post([this, file, picture] { ShowNow(file, picture, true); });
     else
         ShowNow(file, picture, true);
+}
+
+bool DesktopService::ShowsPerOutput() const
+{
+    return m_backend->ShowsPerOutput()
+           && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void DesktopService::ShowPerOutput(const QStringList &outputs, const QList<QImage> &pictures)
+{
+    const auto show = [this, outputs, pictures] {
+        const QStringList files = FreshOutputFiles(pictures);
+        if (files.isEmpty()) {
+            qCInfo(lcDesktop) << "no output files could be made in" << WorkFolder()
+                              << "- the desktop is left as it was";
+            return;
+        }
+        const QString name = DesktopKindName(m_kind);
+        if (m_backend->ApplyPerOutput(outputs, files))
+            qCDebug(lcDesktop) << name << "shows" << files << "on" << outputs;
+        else
+            qCInfo(lcDesktop) << "the" << name << "desktop did not take" << files;
+    };
+    if (m_thread)
+        m_thread->Post(show);
+    else
+        show();
 }
 
 void DesktopService::ShowNow(const QString &file, const QImage &picture, bool spanned)
@@ -431,6 +499,23 @@ QList<QRect> MonitorPixels()
     for (QRect &monitor : monitors)
         monitor.translate(-box.topLeft());
     return monitors;
+}
+
+QStringList MonitorNames()
+{
+    QStringList names;
+    const QScreen *primary = PrimaryScreen();
+    if (!primary)
+        return names;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (DeviceGeometry(*screen).isEmpty())
+            continue;
+        if (screen == primary)
+            names.prepend(screen->name());
+        else
+            names.append(screen->name());
+    }
+    return names;
 }
 
 } // namespace platform

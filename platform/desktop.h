@@ -124,6 +124,12 @@ public:
     {
         return Apply(file, picture);
     }
+    // The same strip by strip for a spanned picture of `size` (shown through ApplyStrips).
+    virtual std::unique_ptr<PictureStrips> StartSpannedStrips(QSize) { return nullptr; }
+    // Desktops that set a picture on each output by the output's name (swaybg) show a
+    // picture of its own on each monitor: `files[i]` on `outputs[i]`, black elsewhere.
+    virtual bool ShowsPerOutput() const { return false; }
+    virtual bool ApplyPerOutput(const QStringList &, const QStringList &) { return false; }
 };
 
 // The backend of a kind (for `None` one that changes nothing and reports so).
@@ -162,6 +168,15 @@ public:
     bool ShowsSpanned() const { return m_spans; }
     // Shows `file` (recorded already), a picture covering the bounding box of every monitor.
     void ShowSpannedWallpaper(const QString &file, const QImage &picture);
+    // Whether the desktop shows a picture of its own on each monitor by name (ShowPerOutput):
+    // only where this program's screens are the compositor's outputs (on Wayland itself).
+    bool ShowsPerOutput() const;
+    // Shows `pictures[i]` (exactly its monitor's size) on the output MonitorNames names
+    // `outputs[i]`, each through a file of its own; the conversion file is recorded already.
+    void ShowPerOutput(const QStringList &outputs, const QList<QImage> &pictures);
+    // Where the desktop takes a spanned picture strip by strip while it is made: strips for
+    // a `size` picture (shown through ShowDeskWallpaper); nullptr where it reads the file.
+    std::unique_ptr<PictureStrips> StartSpannedStrips(QSize size);
 
     // Waits at most `ms` until every apply asked for so far has been done; false when the
     // time ran out first.
@@ -200,5 +215,7 @@ QRect WorkAreaPixels();
 // Every monitor in device pixels, the primary first, placed as on the virtual screen with the
 // top left of their bounding box at 0, 0; empty without a screen.
 QList<QRect> MonitorPixels();
+// The names of those monitors (the outputs' names on Wayland), in the same order.
+QStringList MonitorNames();
 
 } // namespace platform

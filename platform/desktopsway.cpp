@@ -27,6 +27,26 @@ public:
         if (file != QLatin1String(" "))
             arguments << QStringLiteral("-i") << file << QStringLiteral("-m") << QStringLiteral("center");
         arguments << QStringLiteral("-c") << QStringLiteral("#000000");
+        return Start(arguments);
+    }
+
+    // One swaybg for them all: each named output its own file, at its own size already;
+    // outputs not named are black.
+    bool ShowsPerOutput() const override { return true; }
+    bool ApplyPerOutput(const QStringList &outputs, const QStringList &files) override
+    {
+        QStringList arguments{QStringLiteral("-o"), QStringLiteral("*"), QStringLiteral("-c"),
+                              QStringLiteral("#000000")};
+        for (qsizetype i = 0; i < outputs.size() && i < files.size(); ++i)
+            arguments << QStringLiteral("-o") << outputs[i] << QStringLiteral("-i") << files[i]
+                      << QStringLiteral("-m") << QStringLiteral("center") << QStringLiteral("-c")
+                      << QStringLiteral("#000000");
+        return Start(arguments);
+    }
+
+private:
+    bool Start(const QStringList &arguments)
+    {
         const qint64 pid = m_runner.StartDetached(QStringLiteral("swaybg"), arguments);
         if (pid <= 0)
             return false;
@@ -46,7 +66,6 @@ public:
         return true;
     }
 
-private:
     static QString IdFile()
     {
         return RuntimeFile(QStringLiteral("-swaybg.pid"));

@@ -273,6 +273,11 @@ public:
         return X11Strips::Open(size);
     }
 
+    std::unique_ptr<PictureStrips> StartSpannedStrips(QSize size) override
+    {
+        return X11Strips::Open(size, true);
+    }
+
     bool ApplyStrips(const QString &, PictureStrips &strips) override
     {
         return static_cast<X11Strips &>(strips).Show();

@@ -709,6 +709,50 @@ private Q_SLOTS:
             QStringLiteral("terminate 4000 swaybg")}));
     }
 
+    // A picture per output in one swaybg, each output by name, the others black; the files of
+    // the change before stay while the new swaybg starts, older ones go. Off the Wayland
+    // platform this program's screens are not the compositor's outputs.
+    void swayPerOutput()
+    {
+        DesktopService &service = Service(DesktopKind::Sway);
+        QCOMPARE(service.ShowsPerOutput(), false);
+        QImage left(64, 48, QImage::Format_RGB32), right(32, 24, QImage::Format_RGB32);
+        left.fill(Qt::red);
+        right.fill(Qt::blue);
+        QList<QStringList> given;
+        for (int change = 0; change < 3; ++change) {
+            service.ShowPerOutput({QStringLiteral("HEADLESS-1"), QStringLiteral("DP-2")}, {left, right});
+            QVERIFY2(service.WaitForIdle(WaitMs), "the desktop apply did not end");
+            const QStringList starts = Runner().calls.filter(QRegularExpression(QStringLiteral("^start ")));
+            QCOMPARE(starts.size(), change + 1);
+            const QStringList arguments = starts.last().split(QLatin1Char('|'));
+            QCOMPARE(arguments.size(), 20);
+            QStringList files{arguments[7], arguments[15]};
+            QCOMPARE(arguments, (QStringList{QStringLiteral("start swaybg -o"), QStringLiteral("*"),
+                                             QStringLiteral("-c"), QStringLiteral("#000000"),
+                                             QStringLiteral("-o"), QStringLiteral("HEADLESS-1"),
+                                             QStringLiteral("-i"), files[0], QStringLiteral("-m"),
+                                             QStringLiteral("center"), QStringLiteral("-c"),
+                                             QStringLiteral("#000000"), QStringLiteral("-o"),
+                                             QStringLiteral("DP-2"), QStringLiteral("-i"), files[1],
+                                             QStringLiteral("-m"), QStringLiteral("center"),
+                                             QStringLiteral("-c"), QStringLiteral("#000000")}));
+            QCOMPARE(QImage(files[0], "BMP").convertToFormat(QImage::Format_RGB32), left);
+            QCOMPARE(QImage(files[1], "BMP").convertToFormat(QImage::Format_RGB32), right);
+            given.append(files);
+        }
+        QVERIFY(given[0][0] != given[1][0] && given[1][0] != given[2][0]);
+        for (const QString &file : given[0])
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        for (const QString &file : given[1] + given[2])
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+        // Each swaybg ends the one before it.
+        const QStringList ended = Runner().calls.filter(QStringLiteral("terminate"));
+        QVERIFY(ended.size() >= 2);
+        QCOMPARE(ended.sliced(ended.size() - 2).join(QLatin1Char(',')),
+                 QStringLiteral("terminate 4000 swaybg,terminate 4001 swaybg"));
+    }
+
     // Desktops that cache by path get a new name each time; the current and the previous
     // file stay, older ones go.
     void freshNamesKeepTwo()
