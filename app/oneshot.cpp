@@ -52,6 +52,9 @@ int RunOneShotChange(platform::InstanceRequest request)
     case AppSession::ChangeResult::NoPicture:
         PrintError(QStringLiteral("現在のセットに壁紙にできる画像がありません。\n"));
         return 1;
+    case AppSession::ChangeResult::NoAnswer:
+        PrintError(QStringLiteral("現在のセットのフォルダーが応答しません。\n"));
+        return 1;
     case AppSession::ChangeResult::NotShown:
     case AppSession::ChangeResult::Busy:
         break;

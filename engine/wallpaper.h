@@ -50,6 +50,10 @@ public:
     // all in one conversion file covering every monitor. Where there is one monitor, or the
     // desktop cannot lay a picture over them all, the first picture as SetWallpaper shows it.
     void SetWallpapers(const QStringList &paths, const FitOptions &fit);
+    // As SetWallpapers, for real files copied (or extracted) out of the current set beforehand,
+    // with the set's own file names: a set's folder that may stop answering is read elsewhere,
+    // and Refit fits these copies again instead of reading the set.
+    void SetCopiedWallpapers(const QStringList &files, const FitOptions &fit);
     // How many pictures SetWallpapers shows now: one per monitor where the desktop can show
     // them, else one.
     int MonitorCount() const;
@@ -86,8 +90,10 @@ private:
     {
         QStringList paths;
         bool ofSet = false; // paths of the current set (archive members extracted again)
+        bool copies = false; // copies out of the set: real files, never extracted
     };
     Shown m_shown;
+    bool m_copies = false; // the paths being shown are copies out of the set
     SharedState &m_state;
     WallpaperListener &m_listener;
     std::unique_ptr<platform::DesktopService> m_desktop;

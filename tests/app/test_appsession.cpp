@@ -6,6 +6,14 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "app/appsession.h"
 #include "app/changehook.h"
@@ -18,6 +26,8 @@
 #include "platform/winini.h"
 #include "platform/settingsstore.h"
 #include "sources/picturelist.h"
+#include "jobgate.h"
+#include "platform/instancechannel.h"
 #include "recordingmessages.h"
 #include "testutils.h"
 
@@ -524,6 +534,80 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(seen, expected);
         QFile::remove(hook);
+    }
+
+    // A set on a mount that stops answering (its server gone): the read hangs in the kernel.
+    // Only that read may wait; the interface thread goes on with its events and answers later
+    // starts, gives the change up after the bound, and changes again once the set answers.
+    void aSetThatStopsAnsweringBlocksOnlyItsRead_data()
+    {
+        QTest::addColumn<QString>("hangs"); // the read that hangs: "list" or the picture's name
+        QTest::newRow("listing") << QStringLiteral("list");
+        QTest::newRow("picture") << QStringLiteral("a.bmp");
+    }
+    void aSetThatStopsAnsweringBlocksOnlyItsRead()
+    {
+        QFETCH(QString, hangs);
+        storeSets({{QStringLiteral("a.bmp")}});
+        // Held far longer than the session waits; released by the test.
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
+        SetSetReadProbe([gate, hangs](const QString &what) {
+            if (what == hangs || what.endsWith(QLatin1Char('/') + hangs))
+                gate->Pass();
+        });
+        const auto noProbe = qScopeGuard([] { SetSetReadProbe({}); });
+
+        AppSession::Options options;
+        options.setAnswerMs = 1000;
+        AppSession session(std::move(options));
+        QVERIFY(session.StartUp());
+        session.FinishStartUp();
+        session.MakeSetCurrent(false);
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        // A later start asks to see the program while the read hangs.
+        const QString socket = session.ServerName();
+        std::atomic<int> reply{-1};
+        std::thread later([&] {
+            if (gate->WaitArrived(1, std::chrono::seconds(5)))
+                reply = int(platform::SendInstanceRequest(socket, QStringLiteral("show"), 1500));
+        });
+        const auto joined = qScopeGuard([&] {
+            if (later.joinable())
+                later.join();
+        });
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("does not answer within 1000 ms")));
+        QElapsedTimer clock;
+        clock.start();
+        const AppSession::ChangeResult result = session.ChangeNow();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("the event loop stood still during the "
+                                                       "read: %1 ticks in %2 ms").arg(ticks).arg(took)));
+        QCOMPARE(result, AppSession::ChangeResult::NoAnswer);
+        QVERIFY2(took >= 900 && took < 3000, qPrintable(QString::number(took)));
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        QVERIFY(!session.ChangeRunning());
+        later.join();
+        QCOMPARE(reply.load(), int(platform::SendResult::Busy));
+
+        // While it still hangs, a change is given up at once instead of waiting behind it.
+        QVERIFY(!session.SetFolderAnswering());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("an earlier read still waits")));
+        clock.restart();
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::NoAnswer);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+
+        // The mount answers again: what the hung read found is thrown away, and work goes on.
+        gate->Open();
+        QTRY_VERIFY2_WITH_TIMEOUT(session.SetFolderAnswering(), "the hung read never came back", 5000);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
     }
 };
 
