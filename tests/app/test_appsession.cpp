@@ -11,13 +11,17 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "app/appsession.h"
 #include "app/changehook.h"
 #include "app/history.h"
+#include "app/oneshot.h"
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
@@ -87,6 +91,40 @@ void writeOversizedStore()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(platform::MaxStoreBytes + 1, '#'));
 }
+
+// What the code under test writes to standard error meanwhile.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        std::fclose(m_file);
+    }
+    QString Text()
+    {
+        std::fflush(stderr);
+        std::rewind(m_file);
+        QByteArray bytes;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            bytes.append(buffer, qsizetype(got));
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE *m_file = nullptr;
+};
 
 } // namespace
 
@@ -608,6 +646,34 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), QString());
         QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+    }
+
+    // From cron or a hotkey there is no window to keep answering: the change waits as long as
+    // a running program would, then says why it failed.
+    void oneShotChangeGivesUpOnASetThatDoesNotAnswer()
+    {
+        storeSets({{QStringLiteral("a.bmp")}});
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
+        SetSetReadProbe([gate](const QString &what) {
+            if (what == QStringLiteral("list"))
+                gate->Pass();
+        });
+        const auto noProbe = qScopeGuard([gate] {
+            SetSetReadProbe({});
+            gate->Open();
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("does not answer within 500 ms")));
+        QString errors;
+        int status = -1;
+        {
+            StandardErrorCapture capture;
+            status = RunOneShotChange(InstanceRequest::Next, 500);
+            errors = capture.Text();
+        }
+        QCOMPARE(status, 1);
+        QCOMPARE(errors, QStringLiteral("現在のセットのフォルダーが応答しません。\n"));
+        QCOMPARE(ReadCurrentWallpaper(), QString());
     }
 };
 
