@@ -646,6 +646,16 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), QString());
         QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        // The desktop shows a copy out of the set; the same picture again never takes away
+        // the copy the profile names.
+        for (int again = 0; again < 2; ++again) {
+            const QString before = platform::RecordedWallpaper();
+            QVERIFY2(!before.startsWith(session.State().SetFolder), qPrintable(before));
+            QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+            QVERIFY2(QFileInfo(platform::RecordedWallpaper()).isFile(),
+                     qPrintable(platform::RecordedWallpaper()));
+            QVERIFY(platform::RecordedWallpaper() != before);
+        }
     }
 
     // From cron or a hotkey there is no window to keep answering: the change waits as long as
