@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <utility>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimer>
 
@@ -31,6 +35,73 @@ Q_LOGGING_CATEGORY(lcSession, "vorelt.session", QtWarningMsg)
 namespace {
 
 const QString HistoryFileName = QStringLiteral("history.json");
+// Where a change's pictures are copied out of their set, inside the data folder.
+const QString CopiesFolderName = QStringLiteral(".from-set/");
+
+// A listing's messages, in their order, to be shown on the interface thread.
+struct ListedSet
+{
+    std::vector<PictureEntry> pictures;
+    QList<std::pair<bool, QString>> messages; // critical?, text
+};
+
+class CollectedMessages final : public MessageSink
+{
+public:
+    void Critical(const QString &text) override { messages.append({true, text}); }
+    void Warning(const QString &text) override { messages.append({false, text}); }
+    QList<std::pair<bool, QString>> messages;
+};
+
+// Copies `paths` (pictures of the set `state` describes, as the engine takes them) into the
+// data folder, each under its own file name in a folder of its own; the copies of earlier
+// changes go, except `keep` (the file the profile names: a BMP shown as it is). Archive
+// members are extracted. A picture that cannot be copied gets a path where no file is, which
+// the engine refuses as it refuses a picture it cannot read.
+QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, const QString &keep)
+{
+    const QString copies = state.WorkFolder + CopiesFolderName;
+    if (!platform::MakePrivateFolder(state.WorkFolder))
+        qCWarning(lcSession) << "cannot make the work folder" << state.WorkFolder;
+    QDirIterator earlier(copies, QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+    while (earlier.hasNext()) {
+        const QString file = earlier.next();
+        if (file != keep)
+            QFile::remove(file);
+    }
+    QStringList files;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths[i];
+        ProbeSetRead(path);
+        // Two folders per monitor, so that the copy the profile names is never overwritten.
+        QString place = copies + QString::number(i) + QLatin1Char('a');
+        if (keep.startsWith(place + QLatin1Char('/')))
+            place.back() = QLatin1Char('b');
+        place += QLatin1Char('/');
+        QDir().mkpath(place);
+        const QString name = FileNamePart(path);
+        QString target = place + name;
+        bool copied = false;
+        if (state.SetIsArchive) {
+            // A BMP member is converted, never shown as it is (as the engine does with one).
+            if (name.right(3).toLower() == QLatin1String("bmp"))
+                target = place + name.left(name.size() - 3) + QStringLiteral("BM~");
+            const QString member = path.startsWith(state.SetFolder) ? path.mid(state.SetFolder.size())
+                                                                    : name;
+            const sources::ExtractedMember extracted(state.SetFolder + state.SetArchiveName, member,
+                                                     state.WorkFolder,
+                                                     QStringLiteral("wallpaper%1").arg(i));
+            copied = !extracted.Path().isEmpty() && QFile::rename(extracted.Path(), target);
+        } else {
+            copied = QFile::copy(path, target);
+        }
+        if (!copied)
+            qCInfo(lcSession) << "cannot copy" << path << "out of its set";
+        files.append(target);
+    }
+    return files;
+}
 
 // A history entry can be shown again while its file, or its archive, is still there.
 bool PictureStillThere(const HistoryEntry &entry)
@@ -65,6 +136,7 @@ AppSession::AppSession(Options options, QObject *parent)
       m_ownMessages(std::make_unique<StandardErrorMessages>()),
       m_messages(m_ownMessages.get()),
       m_engine(m_state, *this, TellingFailures(std::move(options.desktop))),
+      m_reader(options.setAnswerMs.value_or(SetAnswerLimitMs)),
       m_instance(std::move(options.instance)),
       m_clock(options.clock ? std::move(options.clock) : ChangeClock(&MonotonicMilliseconds))
 {
@@ -152,10 +224,11 @@ int AppSession::MakeSetCurrent(bool moveOnToPictures)
             current = next;
             sets.ApplyCurrentSet(current, m_state, *this, *m_messages);
         }
-        BuildPictureList(m_state, OrderRandom, *m_messages);
+        const bool answered = ListSet(m_state, OrderRandom, *m_messages);
         const bool found = m_state.PictureCount() >= 1;
         m_state.ReleasePictureList();
-        if (found)
+        // A set that does not answer stays current: the next sets would wait for it too.
+        if (found || !answered)
             break;
     }
     return current;
@@ -243,6 +316,7 @@ AppSession::ChangeResult AppSession::ChangeNow()
         return ChangeResult::Busy;
     m_pictureSet = false;
     m_shown = false;
+    m_noAnswer = false;
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     const int monitors = PerMonitorWallpaperSetting() ? m_engine.MonitorCount() : 1;
     if (monitors > 1)
@@ -252,7 +326,7 @@ AppSession::ChangeResult AppSession::ChangeNow()
             [this](const QStringList &paths) {
                 if (!paths.isEmpty())
                     NoteComing(paths.first());
-                m_engine.SetWallpapers(paths, FitOptionsSetting());
+                ShowFromSet(paths);
             },
             [this, &uniform] { return uniform(m_random); });
     else
@@ -260,9 +334,11 @@ AppSession::ChangeResult AppSession::ChangeNow()
             m_state, *this, *m_messages,
             [this](const QString &path) {
                 NoteComing(path);
-                m_engine.SetWallpaper(path, FitOptionsSetting());
+                ShowFromSet({path});
             },
             [this, &uniform] { return uniform(m_random); });
+    if (m_noAnswer)
+        return ChangeResult::NoAnswer;
     if (!m_pictureSet)
         return ChangeResult::NoPicture;
     return m_shown ? ChangeResult::Changed : ChangeResult::NotShown;
@@ -288,8 +364,11 @@ void AppSession::RefitToMonitors()
 
 void AppSession::SetWallpaper(const QString &path)
 {
+    // Nothing else starts while the picture is copied out of its set.
+    const bool wasRunning = std::exchange(m_changeRunning, true);
+    const auto restore = qScopeGuard([this, wasRunning] { m_changeRunning = wasRunning; });
     NoteComing(path);
-    m_engine.SetWallpaper(path, FitOptionsSetting());
+    ShowFromSet({path});
 }
 
 void AppSession::NoteComing(const QString &path, bool record)
@@ -305,9 +384,53 @@ void AppSession::NoteComing(const QString &path, bool record)
                                                          : FileNamePart(path);
 }
 
+bool AppSession::ListSet(SharedState &state, int order, MessageSink &messages)
+{
+    state.ReleasePictureList();
+    // Nothing else starts while the listing is waited for (tray clicks and later starts are
+    // answered as busy), also when no change is under way.
+    const bool wasRunning = std::exchange(m_changeRunning, true);
+    const auto restore = qScopeGuard([this, wasRunning] { m_changeRunning = wasRunning; });
+    SharedState set = state;
+    const std::optional<ListedSet> listed = m_reader.Read<ListedSet>(
+        [set, order]() mutable {
+            CollectedMessages collected;
+            BuildPictureList(set, order, collected);
+            return ListedSet{std::move(set.PictureList), std::move(collected.messages)};
+        },
+        QStringLiteral("listing ") + set.SetFolder + set.SetArchiveName);
+    if (!listed) {
+        m_noAnswer = true;
+        return false;
+    }
+    for (const auto &[critical, text] : listed->messages) {
+        if (critical)
+            messages.Critical(text);
+        else
+            messages.Warning(text);
+    }
+    state.PictureList = listed->pictures;
+    return true;
+}
+
+void AppSession::ShowFromSet(const QStringList &paths)
+{
+    const SharedState set = m_state;
+    const QString keep = platform::RecordedWallpaper();
+    const std::optional<QStringList> copies = m_reader.Read<QStringList>(
+        [set, paths, keep] { return CopyOutOfSet(set, paths, keep); },
+        QStringLiteral("reading ") + paths.join(QStringLiteral(", ")));
+    if (!copies) {
+        m_noAnswer = true;
+        NoteComing(QString());
+        return;
+    }
+    m_engine.SetCopiedWallpapers(*copies, FitOptionsSetting());
+}
+
 int AppSession::ListIndexOf(const QString &picture)
 {
-    BuildPictureList(m_state, m_currentOrder, *m_messages);
+    ListSet(m_state, m_currentOrder, *m_messages);
     int found = -1;
     for (std::size_t i = 0; i < m_state.PictureList.size(); ++i) {
         if (m_state.PictureList[i].name == picture) {
@@ -325,7 +448,20 @@ AppSession::ChangeResult AppSession::Back()
         return ChangeResult::Busy;
     if (!m_history)
         return ChangeResult::NoPicture;
-    const std::optional<HistoryEntry> entry = m_history->StepBack(&PictureStillThere);
+    m_noAnswer = false;
+    const std::optional<HistoryEntry> entry =
+        m_history->StepBack([this](const HistoryEntry &earlier) {
+            // Where the set does not answer, the walk stops: the change is given up below.
+            if (m_noAnswer)
+                return true;
+            const std::optional<bool> there = m_reader.Read<bool>(
+                [earlier] { return PictureStillThere(earlier); },
+                QStringLiteral("looking for ") + earlier.picture);
+            m_noAnswer = !there;
+            return there.value_or(true);
+        });
+    if (m_noAnswer)
+        return ChangeResult::NoAnswer;
     if (!entry) {
         qCInfo(lcSession) << "no earlier wallpaper to go back to";
         return ChangeResult::NoPicture;
@@ -337,19 +473,21 @@ AppSession::ChangeResult AppSession::Back()
     if (spec.Text() == current.Text()) {
         // Shown again, it is not shown anew: the history keeps its place in the walk.
         NoteComing(m_state.SetFolder + entry->picture, false);
-        m_engine.SetWallpaper(m_state.SetFolder + entry->picture, FitOptionsSetting());
+        ShowFromSet({m_state.SetFolder + entry->picture});
         // The next change in name or date order goes on from this picture.
         m_state.LastIndex = ListIndexOf(entry->picture);
     } else {
         // A picture of another set: shown from that set, the current set stays.
         spec.MakeCurrent(m_state);
         NoteComing(m_state.SetFolder + entry->picture, false);
-        m_engine.SetWallpaper(m_state.SetFolder + entry->picture, FitOptionsSetting());
+        ShowFromSet({m_state.SetFolder + entry->picture});
         current.MakeCurrent(m_state);
         m_state.LastIndex = -1;
     }
     m_lastChangeTime = m_clock();
     EndChange();
+    if (m_noAnswer)
+        return ChangeResult::NoAnswer;
     return m_shown ? ChangeResult::Changed : ChangeResult::NotShown;
 }
 
@@ -372,7 +510,7 @@ bool AppSession::ExcludeShown()
     if (m_currentOrder == OrderRandom) {
         m_state.LastIndex = -1;
     } else if (m_state.LastIndex >= 0 && --m_state.LastIndex < 0) {
-        BuildPictureList(m_state, m_currentOrder, *m_messages);
+        ListSet(m_state, m_currentOrder, *m_messages);
         m_state.LastIndex = m_state.PictureCount() - 1;
         m_state.ReleasePictureList();
     }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include <QList>
@@ -12,6 +13,7 @@
 #include "app/history.h"
 #include "app/monitors.h"
 #include "app/periodic.h"
+#include "app/setreader.h"
 #include "core/messages.h"
 #include "core/state.h"
 #include "engine/nextwallpaper.h"
@@ -38,6 +40,9 @@ public:
         std::unique_ptr<platform::SingleInstance> instance;
         // Without one, the desktop detected from this session.
         std::unique_ptr<platform::DesktopService> desktop;
+        // How long (ms) a read of the set's folder or archive may take before it is given up;
+        // without one, SetAnswerLimitMs.
+        std::optional<int> setAnswerMs;
     };
     explicit AppSession(Options options = {}, QObject *parent = nullptr);
     ~AppSession() override;
@@ -72,7 +77,9 @@ public:
     platform::InstanceReply HandleRequest(platform::InstanceRequest request);
 
     // What the user can ask for.
-    enum class ChangeResult { Changed, NoPicture, NotShown, Busy };
+    // NoAnswer: the set's folder or archive did not answer in time, and the change was given
+    // up (logged).
+    enum class ChangeResult { Changed, NoPicture, NotShown, Busy, NoAnswer };
     // The next picture of the current set in the selected order.
     ChangeResult ChangeNow();
     // The panic wallpaper at once, and no periodic change after it. True when the desktop
@@ -84,6 +91,12 @@ public:
     // over); repeated, it walks further back. The next change in name or date order goes on
     // from it.
     ChangeResult Back();
+    // Lists the current set into State().PictureList as BuildPictureList does, read where a
+    // folder that stops answering holds up only that read; false (and an empty list) when it
+    // did not answer in time.
+    bool ListSet(int order) { return ListSet(m_state, order, *m_messages); }
+    // False while a read of a set given up on has not come back.
+    bool SetFolderAnswering() const { return !m_reader.Stuck(); }
     // What was shown, kept in the data folder (null before the tidying up).
     const WallpaperHistory *History() const { return m_history.get(); }
 
@@ -123,6 +136,10 @@ public:
     void EndChange() override;
     int CurrentOrder() const override { return m_currentOrder; }
     void PictureSet() override;
+    void ListPictures(SharedState &state, int order, MessageSink &messages) override
+    {
+        ListSet(state, order, messages);
+    }
     // FileSetHost
     void SelectOrder(int order) override;
     bool SettingsDialogVisible() const override { return false; }
@@ -162,11 +179,16 @@ private:
     // `record`: it enters the history (not when Back shows it again).
     void NoteComing(const QString &path, bool record = true);
     int ListIndexOf(const QString &picture);
+    bool ListSet(SharedState &state, int order, MessageSink &messages);
+    // Pictures of the current set (as the engine takes them) shown through copies out of the
+    // set, made where a folder that stops answering holds up only that copy.
+    void ShowFromSet(const QStringList &paths);
 
     SharedState m_state;
     std::unique_ptr<MessageSink> m_ownMessages;
     MessageSink *m_messages;
     WallpaperEngine m_engine;
+    SetReader m_reader;
     std::unique_ptr<platform::SingleInstance> m_instance;
     platform::InstanceServer *m_server = nullptr;
     MonitorWatcher *m_monitors = nullptr;
@@ -188,4 +210,5 @@ private:
     // What the change under way has done so far.
     bool m_pictureSet = false;
     bool m_shown = false;
+    bool m_noAnswer = false; // a read of the set was given up
 };

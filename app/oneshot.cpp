@@ -2,6 +2,7 @@
 #include "app/oneshot.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/appsession.h"
 
@@ -15,10 +16,12 @@ void PrintError(const QString &text)
 
 } // namespace
 
-int RunOneShotChange(platform::InstanceRequest request)
+int RunOneShotChange(platform::InstanceRequest request, std::optional<int> setAnswerMs)
 {
     // No window is given to the session: every message it has goes to standard error.
-    AppSession session;
+    AppSession::Options options;
+    options.setAnswerMs = setAnswerMs;
+    AppSession session(std::move(options));
     // As the one instance (the caller holds the lock) it tidies up as a start does.
     session.TidyUp();
     if (request == platform::InstanceRequest::Panic) {
@@ -51,6 +54,9 @@ int RunOneShotChange(platform::InstanceRequest request)
         return 0;
     case AppSession::ChangeResult::NoPicture:
         PrintError(QStringLiteral("現在のセットに壁紙にできる画像がありません。\n"));
+        return 1;
+    case AppSession::ChangeResult::NoAnswer:
+        PrintError(QStringLiteral("現在のセットのフォルダーが応答しません。\n"));
         return 1;
     case AppSession::ChangeResult::NotShown:
     case AppSession::ChangeResult::Busy:

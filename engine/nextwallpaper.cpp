@@ -45,6 +45,11 @@ std::ptrdiff_t FollowingIndex(SharedState &state)
 
 } // namespace
 
+void ChangeHost::ListPictures(SharedState &state, int order, MessageSink &messages)
+{
+    BuildPictureList(state, order, messages);
+}
+
 void ChangeToNextWallpaper(SharedState &state, ChangeHost &host, MessageSink &messages,
                            const std::function<void(const QString &)> &setWallpaper,
                            const std::function<double()> &random)
@@ -64,7 +69,7 @@ void ChangeToNextWallpapers(SharedState &state, ChangeHost &host, MessageSink &m
     host.BeginChange();
 
     const int order = host.CurrentOrder();
-    BuildPictureList(state, order, messages);
+    host.ListPictures(state, order, messages);
     const std::ptrdiff_t pictures = state.PictureCount();
     if (pictures >= 1) {
         const std::ptrdiff_t first = order == OrderRandom

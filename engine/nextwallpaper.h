@@ -24,6 +24,9 @@ public:
     virtual int CurrentOrder() const = 0;
     // A picture was set: the periodic change counts from now.
     virtual void PictureSet() = 0;
+    // Lists the current set for the change, as BuildPictureList does (the program reads it
+    // where a folder that stops answering cannot hold the windows up).
+    virtual void ListPictures(SharedState &state, int order, MessageSink &messages);
 };
 
 // Lists the current set, chooses the next picture (random, never the same index twice in a

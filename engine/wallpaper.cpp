@@ -71,7 +71,7 @@ WallpaperEngine::WallpaperEngine(SharedState &state, WallpaperListener &listener
 void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
 {
     m_shown = {{path}, true};
-    if (!m_state.SetIsArchive) {
+    if (!m_state.SetIsArchive || m_copies) {
         ApplyFile(path, fit);
         return;
     }
@@ -114,7 +114,9 @@ void WallpaperEngine::Refit(const FitOptions &fit, bool perMonitor)
     const int count = perMonitor ? MonitorCount() : 1;
     while (paths.size() < count)
         paths.append(shown.paths[paths.size() % shown.paths.size()]);
+    m_copies = shown.copies;
     SetWallpapers(paths.mid(0, count), fit);
+    m_copies = false;
     // Nothing new was chosen: pictures a smaller layout has no room for come back on a larger.
     m_shown = shown;
 }
@@ -133,7 +135,7 @@ void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &
     std::vector<std::unique_ptr<sources::ExtractedMember>> extracted;
     QStringList files;
     for (qsizetype i = 0; i < paths.size() && i < monitors.size(); ++i) {
-        if (!m_state.SetIsArchive) {
+        if (!m_state.SetIsArchive || m_copies) {
             files.append(paths[i]);
             continue;
         }
@@ -147,6 +149,14 @@ void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &
     }
     if (!ApplyComposed(files, paths.first(), monitors, fit))
         m_listener.EnableTimer();
+}
+
+void WallpaperEngine::SetCopiedWallpapers(const QStringList &files, const FitOptions &fit)
+{
+    m_copies = true;
+    SetWallpapers(files, fit);
+    m_copies = false;
+    m_shown.copies = true;
 }
 
 namespace {

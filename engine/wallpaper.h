@@ -57,6 +57,10 @@ public:
     // ready; one that is not ready by then gives up the change (the desktop, the profile and
     // the conversion file stay as they were).
     void SetOtherMonitorsWait(std::chrono::milliseconds bound) { m_othersWait = bound; }
+    // As SetWallpapers, for real files copied (or extracted) out of the current set beforehand,
+    // with the set's own file names: a set's folder that may stop answering is read elsewhere,
+    // and Refit fits these copies again instead of reading the set.
+    void SetCopiedWallpapers(const QStringList &files, const FitOptions &fit);
     // How many pictures SetWallpapers shows now: one per monitor where the desktop can show
     // them, else one.
     int MonitorCount() const;
@@ -93,10 +97,12 @@ private:
     {
         QStringList paths;
         bool ofSet = false; // paths of the current set (archive members extracted again)
+        bool copies = false; // copies out of the set: real files, never extracted
     };
     Shown m_shown;
     // A decode that takes this long hangs on its file (a dead network share, say).
     std::chrono::milliseconds m_othersWait{10000};
+    bool m_copies = false; // the paths being shown are copies out of the set
     SharedState &m_state;
     WallpaperListener &m_listener;
     std::unique_ptr<platform::DesktopService> m_desktop;

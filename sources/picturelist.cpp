@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include <QFileInfo>
@@ -141,11 +142,32 @@ void ListArchive(SharedState &state, MessageSink &messages)
     library.CloseArchive(archive);
 }
 
+std::mutex ProbeMutex;
+std::function<void(const QString &)> SetReadProbe;
+
 } // namespace
+
+void SetSetReadProbe(std::function<void(const QString &)> probe)
+{
+    const std::lock_guard<std::mutex> guard(ProbeMutex);
+    SetReadProbe = std::move(probe);
+}
+
+void ProbeSetRead(const QString &what)
+{
+    std::function<void(const QString &)> probe;
+    {
+        const std::lock_guard<std::mutex> guard(ProbeMutex);
+        probe = SetReadProbe;
+    }
+    if (probe)
+        probe(what);
+}
 
 void BuildPictureList(SharedState &state, int order, MessageSink &messages, bool keepExcluded)
 {
     state.ReleasePictureList();
+    ProbeSetRead(QStringLiteral("list"));
     if (state.SetIsArchive)
         ListArchive(state, messages);
     else

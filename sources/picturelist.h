@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/settings.h"
@@ -15,6 +16,13 @@ class MessageSink;
 // shows them, to be taken back).
 void BuildPictureList(SharedState &state, int order, MessageSink &messages,
                       bool keepExcluded = false);
+
+// Tests only: `probe` is called as every read of a set's folder or archive for a change or a
+// listing starts, on the thread that reads, with what is read ("list", or the picture's path);
+// a test holds the read there as a folder that stops answering would. Empty: none.
+void SetSetReadProbe(std::function<void(const QString &)> probe);
+// Where such a read starts (the listing calls it itself).
+void ProbeSetRead(const QString &what);
 
 // The comb sort of the picture list, by name (order 1) or date (order 2).
 void SortPictureList(std::vector<PictureEntry> &list, int order);

@@ -7,10 +7,21 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
 
 #include "app/appsession.h"
 #include "app/changehook.h"
 #include "app/history.h"
+#include "app/oneshot.h"
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
@@ -19,6 +30,8 @@
 #include "platform/winini.h"
 #include "platform/settingsstore.h"
 #include "sources/picturelist.h"
+#include "jobgate.h"
+#include "platform/instancechannel.h"
 #include "recordingmessages.h"
 #include "testutils.h"
 
@@ -78,6 +91,40 @@ void writeOversizedStore()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(platform::MaxStoreBytes + 1, '#'));
 }
+
+// What the code under test writes to standard error meanwhile.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        std::fclose(m_file);
+    }
+    QString Text()
+    {
+        std::fflush(stderr);
+        std::rewind(m_file);
+        QByteArray bytes;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            bytes.append(buffer, qsizetype(got));
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE *m_file = nullptr;
+};
 
 } // namespace
 
@@ -592,6 +639,118 @@ private Q_SLOTS:
         fakeGSettings("exit 0");
         change();
         QCOMPARE(failed.size(), 3);
+    }
+
+    // A set on a mount that stops answering (its server gone): the read hangs in the kernel.
+    // Only that read may wait; the interface thread goes on with its events and answers later
+    // starts, gives the change up after the bound, and changes again once the set answers.
+    void aSetThatStopsAnsweringBlocksOnlyItsRead_data()
+    {
+        QTest::addColumn<QString>("hangs"); // the read that hangs: "list" or the picture's name
+        QTest::newRow("listing") << QStringLiteral("list");
+        QTest::newRow("picture") << QStringLiteral("a.bmp");
+    }
+    void aSetThatStopsAnsweringBlocksOnlyItsRead()
+    {
+        QFETCH(QString, hangs);
+        storeSets({{QStringLiteral("a.bmp")}});
+        // Held far longer than the session waits; released by the test.
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
+        SetSetReadProbe([gate, hangs](const QString &what) {
+            if (what == hangs || what.endsWith(QLatin1Char('/') + hangs))
+                gate->Pass();
+        });
+        const auto noProbe = qScopeGuard([] { SetSetReadProbe({}); });
+
+        AppSession::Options options;
+        options.setAnswerMs = 1000;
+        AppSession session(std::move(options));
+        QVERIFY(session.StartUp());
+        session.FinishStartUp();
+        session.MakeSetCurrent(false);
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        // A later start asks to see the program while the read hangs.
+        const QString socket = session.ServerName();
+        std::atomic<int> reply{-1};
+        std::thread later([&] {
+            if (gate->WaitArrived(1, std::chrono::seconds(5)))
+                reply = int(platform::SendInstanceRequest(socket, QStringLiteral("show"), 1500));
+        });
+        const auto joined = qScopeGuard([&] {
+            if (later.joinable())
+                later.join();
+        });
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("does not answer within 1000 ms")));
+        QElapsedTimer clock;
+        clock.start();
+        const AppSession::ChangeResult result = session.ChangeNow();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(ticks >= 5, qPrintable(QStringLiteral("the event loop stood still during the "
+                                                       "read: %1 ticks in %2 ms").arg(ticks).arg(took)));
+        QCOMPARE(result, AppSession::ChangeResult::NoAnswer);
+        QVERIFY2(took >= 900 && took < 3000, qPrintable(QString::number(took)));
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        QVERIFY(!session.ChangeRunning());
+        later.join();
+        QCOMPARE(reply.load(), int(platform::SendResult::Busy));
+
+        // While it still hangs, a change is given up at once instead of waiting behind it.
+        QVERIFY(!session.SetFolderAnswering());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("an earlier read still waits")));
+        clock.restart();
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::NoAnswer);
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+
+        // The mount answers again: what the hung read found is thrown away, and work goes on.
+        gate->Open();
+        QTRY_VERIFY2_WITH_TIMEOUT(session.SetFolderAnswering(), "the hung read never came back", 5000);
+        QCOMPARE(ReadCurrentWallpaper(), QString());
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
+        // The desktop shows a copy out of the set; the same picture again never takes away
+        // the copy the profile names.
+        for (int again = 0; again < 2; ++again) {
+            const QString before = platform::RecordedWallpaper();
+            QVERIFY2(!before.startsWith(session.State().SetFolder), qPrintable(before));
+            QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+            QVERIFY2(QFileInfo(platform::RecordedWallpaper()).isFile(),
+                     qPrintable(platform::RecordedWallpaper()));
+            QVERIFY(platform::RecordedWallpaper() != before);
+        }
+    }
+
+    // From cron or a hotkey there is no window to keep answering: the change waits as long as
+    // a running program would, then says why it failed.
+    void oneShotChangeGivesUpOnASetThatDoesNotAnswer()
+    {
+        storeSets({{QStringLiteral("a.bmp")}});
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
+        SetSetReadProbe([gate](const QString &what) {
+            if (what == QStringLiteral("list"))
+                gate->Pass();
+        });
+        const auto noProbe = qScopeGuard([gate] {
+            SetSetReadProbe({});
+            gate->Open();
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("does not answer within 500 ms")));
+        QString errors;
+        int status = -1;
+        {
+            StandardErrorCapture capture;
+            status = RunOneShotChange(InstanceRequest::Next, 500);
+            errors = capture.Text();
+        }
+        QCOMPARE(status, 1);
+        QCOMPARE(errors, QStringLiteral("現在のセットのフォルダーが応答しません。\n"));
+        QCOMPARE(ReadCurrentWallpaper(), QString());
     }
 };
 

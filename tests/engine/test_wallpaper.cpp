@@ -793,6 +793,31 @@ private Q_SLOTS:
         QCOMPARE(listener.caption, caption);
     }
 
+    // The program copies a change's pictures out of the set first (a set's folder may stop
+    // answering): the copies are shown as files, also for an archive set, and fitted again
+    // to new monitors from the copies, never from the set.
+    void copiesOutOfTheSetNeverReadTheSet()
+    {
+        m_state.SetIsArchive = true;
+        m_state.SetFolder = m_pics;
+        m_state.SetArchiveName = QStringLiteral("gone.lzh"); // no such archive
+        const QString copies = testutils::freshFolder(QStringLiteral("copies"));
+        QVERIFY(WriteFile(copies + QStringLiteral("sea.jpg"), Encoded(Quadrants(QSize(100, 50)), "JPEG")));
+
+        Listener listener;
+        WallpaperEngine engine(m_state, listener);
+        engine.SetCopiedWallpapers({copies + QStringLiteral("sea.jpg")}, FitOptionsSetting());
+        QCOMPARE(listener.shown, 1);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+        QCOMPARE(RecordedWallpaper(), m_state.WorkFolder + QStringLiteral("sea.~$~"));
+        QVERIFY(QFile::remove(m_state.WorkFolder + QStringLiteral("sea.~$~")));
+
+        engine.Refit(FitOptionsSetting(), true);
+        QCOMPARE(listener.shown, 2);
+        QCOMPARE(listener.caption, QStringLiteral("sea"));
+        QVERIFY(QFileInfo(m_state.WorkFolder + QStringLiteral("sea.~$~")).isFile());
+    }
+
     // The data folder removed while the program runs: the next change makes it again.
     void workFolderRemovedMeanwhile()
     {

@@ -61,7 +61,7 @@ frmMain::frmMain(QWidget *parent, ChangeClock clock,
     : QWidget(parent),
       m_messages(std::make_unique<MessageBoxes>(this)),
       m_ownSession(std::make_unique<AppSession>(
-          AppSession::Options{std::move(clock), std::move(instance), nullptr})),
+          AppSession::Options{std::move(clock), std::move(instance), nullptr, std::nullopt})),
       m_session(m_ownSession.get())
 {
     ConnectSession();

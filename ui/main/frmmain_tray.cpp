@@ -81,8 +81,8 @@ void frmMain::CreateTrayMenu()
 
 void frmMain::FillPictureMenuFromList()
 {
-    BuildPictureList(State(), CurrentOrder() == OrderRandom ? OrderName : CurrentOrder(),
-                     *m_messages);
+    // Read where a set that stops answering holds up only the listing: the menu then shows none.
+    m_session->ListSet(CurrentOrder() == OrderRandom ? OrderName : CurrentOrder());
     FillPictureMenu();
     State().ReleasePictureList();
 }
