@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <fcntl.h>
@@ -84,9 +85,23 @@ public:
     Connection(int fd, QObject *parent)
         : QObject(parent), m_fd(fd), m_notifier(m_fd.Get(), QSocketNotifier::Read)
     {
+        // A client that says nothing is dropped after a while.
+        m_patience.setSingleShot(true);
+        m_patience.setInterval(ClientPatienceMs);
+        connect(&m_patience, &QTimer::timeout, this, &QObject::deleteLater);
+        m_patience.start();
     }
 
     QSocketNotifier &Notifier() { return m_notifier; }
+
+    // The word is in: while the request is carried out (it may run an event loop of its own,
+    // opening a window or asking a question) nothing more is read and the connection waits
+    // for its answer, however long that takes.
+    void Hold()
+    {
+        m_notifier.setEnabled(false);
+        m_patience.stop();
+    }
 
     // Takes in what has arrived, never much more than a line: false once the other end has
     // hung up (or failed) with no line pending.
@@ -124,6 +139,7 @@ public:
 private:
     UniqueFd m_fd;
     QSocketNotifier m_notifier;
+    QTimer m_patience;
     QByteArray m_received;
 };
 
@@ -313,7 +329,6 @@ void InstanceServer::take(int fd)
             [this, connection] { m_silent.removeOne(connection); });
     connect(&connection->Notifier(), &QSocketNotifier::activated, this,
             [this, connection] { read(connection); });
-    QTimer::singleShot(ClientPatienceMs, connection, [connection] { delete connection; });
     // The word may have come with the connection.
     read(connection);
 }
@@ -340,12 +355,16 @@ void InstanceServer::read(Connection *connection)
         return;
     }
     forget(connection);
+    connection->Hold();
     // One word and the end of the line, nothing after it.
     const bool single = end <= MaxLine && end + 1 == received.size();
     const auto request = single ? ParseInstanceRequest(QString::fromLatin1(received.left(end)))
                                 : std::nullopt;
+    const QPointer<Connection> answering(connection);
     const InstanceReply reply = request ? m_handler(*request) : InstanceReply::Unknown;
-    connection->Answer(reply);
+    // The server may have gone while the request ran (it asked the program to end).
+    if (answering)
+        answering->Answer(reply);
 }
 
 SendResult SendInstanceRequest(const QString &path, const QString &word, int timeoutMs)

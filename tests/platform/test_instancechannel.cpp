@@ -215,6 +215,24 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    // A request that takes longer than a silent client is given (opening the browser on a
+    // loaded machine runs an event loop of its own meanwhile) is still answered, once.
+    void slowRequestIsAnswered()
+    {
+        const QString path = platform::InstanceSocketPath();
+        int calls = 0;
+        platform::InstanceServer server([&](InstanceRequest) {
+            ++calls;
+            QTest::qWait(3600);
+            return InstanceReply::Done;
+        });
+        QVERIFY(server.listen(path));
+        QCOMPARE(sendWhileServing(path, QStringLiteral("browse")), SendResult::Done);
+        QCOMPARE(calls, 1);
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+    }
+
     // The word in pieces, as a slow or busy client may send it, is still one request; a
     // client that hangs up before the end of its line asks for nothing.
     void wordInPieces_data()
