@@ -2,7 +2,8 @@
 // browser-open FOLDER [--cache]: opens the thumbnail browser on the pictures of FOLDER in the
 // whole screen, times the list and the first screen of thumbnails, then scrolls through every
 // page and gives the memory per thumbnail loaded, the time to scroll back over the last pages
-// (seen thumbnails shown again), and the memory once the browser is closed.
+// (seen thumbnails shown again), and the memory once the browser is closed, once and again
+// after a second opening.
 #include <cstdio>
 
 #include <QCheckBox>
@@ -117,7 +118,26 @@ int BrowserOpen(const QStringList &args)
     delete window;
     QCoreApplication::processEvents();
     platform::ReturnFreedMemory();
-    std::printf("rss_after_close_kb=%ld\n", ProcStatusKb("VmRSS"));
+    const long closedKb = ProcStatusKb("VmRSS");
+    std::printf("rss_after_close_kb=%ld\n", closedKb);
+
+    // Opened again, scrolled to the end and closed: what each further opening leaves behind.
+    // The first one's growth above is mostly what any window costs once (the Japanese face,
+    // the code of painting and decoding first run), which the tray program has paid before.
+    window = new frmThumbnail(host);
+    window->show();
+    WaitFor([&] { return window->ListLoaded && !host.state.ThumbnailsLoading; });
+    while (window->VScroll1->value() < window->VScroll1->maximum()) {
+        window->VScroll1->setValue(window->VScroll1->value() + window->VScroll1->pageStep());
+        WaitFor([&] { return !host.state.ThumbnailsLoading; });
+    }
+    window->close();
+    delete window;
+    QCoreApplication::processEvents();
+    platform::ReturnFreedMemory();
+    const long againKb = ProcStatusKb("VmRSS");
+    std::printf("rss_after_second_close_kb=%ld\nrss_second_open_left_kb=%ld\n", againKb,
+                againKb - closedKb);
     return 0;
 }
 

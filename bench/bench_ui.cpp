@@ -209,6 +209,16 @@ void Print(const char *name, double value)
     std::fflush(stdout);
 }
 
+// Every run's value, in run order: the spread behind a median.
+void PrintRuns(const char *name, const std::vector<qint64> &values, double divisor)
+{
+    std::printf("%s=", name);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        std::printf("%s%.1f", i ? "," : "", values[i] / divisor);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 int UiTray(const QStringList &args)
 {
     if (args.size() < 2) {
@@ -225,13 +235,16 @@ int UiTray(const QStringList &args)
 
     std::vector<qint64> bareStart, plainStart, startupStart, bareMenu, menu1000, menu5000;
     qint64 bareRss = 0, rss1000 = 0, rss5000 = 0;
+    // Each run's figures too, for the spread.
+    std::vector<qint64> bareRssRuns, rss5000Runs;
     for (int run = 0; run < runs; ++run) {
         {
             Tray tray(bare);
             bareStart.push_back(tray.Start());
             bareMenu.push_back(tray.OpenMenu());
             QThread::msleep(1000);
-            bareRss = std::max(bareRss, tray.Rss());
+            bareRssRuns.push_back(tray.Rss());
+            bareRss = std::max(bareRss, bareRssRuns.back());
         }
         StoreSet(set1000, false);
         {
@@ -252,7 +265,8 @@ int UiTray(const QStringList &args)
             tray.Start();
             menu5000.push_back(tray.OpenMenu());
             QThread::msleep(1000);
-            rss5000 = std::max(rss5000, tray.Rss());
+            rss5000Runs.push_back(tray.Rss());
+            rss5000 = std::max(rss5000, rss5000Runs.back());
         }
     }
     Print("bare_start_to_icon_ms", Median(bareStart));
@@ -267,6 +281,12 @@ int UiTray(const QStringList &args)
     Print("idle_rss_5000_mib", rss5000 / 1024.0);
     Print("rss_ratio", double(rss1000) / double(bareRss));
     Print("idle_rss_1000_mib", rss1000 / 1024.0);
+    std::printf("rss_5000_ratio=%.3f\nstart_ratio_precise=%.3f\n", double(rss5000) / double(bareRss),
+                Median(plainStart) / Median(bareStart));
+    PrintRuns("bare_start_to_icon_ms_runs", bareStart, 1);
+    PrintRuns("start_to_icon_1000_ms_runs", plainStart, 1);
+    PrintRuns("bare_idle_rss_mib_runs", bareRssRuns, 1024);
+    PrintRuns("idle_rss_5000_mib_runs", rss5000Runs, 1024);
     return 0;
 }
 

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <fcntl.h>
@@ -75,6 +75,73 @@ long PeerUid(int fd)
 }
 
 } // namespace
+
+// One client's connection: a plain descriptor watched by the event loop. (Qt Network's local
+// socket would do the same, but it brings Qt Network and its Kerberos libraries into a
+// program that idles all day for the sake of a few bytes.)
+class InstanceServer::Connection : public QObject
+{
+public:
+    Connection(int fd, QObject *parent)
+        : QObject(parent), m_fd(fd), m_notifier(m_fd.Get(), QSocketNotifier::Read)
+    {
+        // A client that says nothing is dropped after a while.
+        m_patience.setSingleShot(true);
+        m_patience.setInterval(ClientPatienceMs);
+        connect(&m_patience, &QTimer::timeout, this, &QObject::deleteLater);
+        m_patience.start();
+    }
+
+    QSocketNotifier &Notifier() { return m_notifier; }
+
+    // The word is in: while the request is carried out (it may run an event loop of its own,
+    // opening a window or asking a question) nothing more is read and the connection waits
+    // for its answer, however long that takes.
+    void Hold()
+    {
+        m_notifier.setEnabled(false);
+        m_patience.stop();
+    }
+
+    // Takes in what has arrived, never much more than a line: false once the other end has
+    // hung up (or failed) with no line pending.
+    bool Receive()
+    {
+        while (m_received.size() <= MaxLine + 1) {
+            char buffer[64];
+            const ssize_t n = ::recv(m_fd.Get(), buffer, sizeof buffer, 0);
+            if (n > 0) {
+                m_received.append(buffer, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true;
+            return m_received.contains('\n');
+        }
+        return true;
+    }
+    const QByteArray &Received() const { return m_received; }
+
+    // The answer, and the end of the connection.
+    void Answer(InstanceReply reply)
+    {
+        m_notifier.setEnabled(false);
+        const char *text = ReplyText(reply);
+        // A few bytes into an empty send buffer: they go at once or the client is gone.
+        if (::send(m_fd.Get(), text, std::strlen(text), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+            qCDebug(lcInstance) << "no answer sent:" << std::strerror(errno);
+        ::shutdown(m_fd.Get(), SHUT_RDWR);
+        deleteLater();
+    }
+
+private:
+    UniqueFd m_fd;
+    QSocketNotifier m_notifier;
+    QTimer m_patience;
+    QByteArray m_received;
+};
 
 QString InstanceRequestWord(InstanceRequest request)
 {
@@ -221,7 +288,7 @@ void InstanceServer::accept()
             // socket stays.
             qCWarning(lcInstance) << "out of descriptors; dropping a connection";
             if (!m_silent.isEmpty()) {
-                m_silent.takeFirst()->abort();
+                delete m_silent.takeFirst();
                 continue;
             }
             if (m_spareFd >= 0) {
@@ -255,50 +322,49 @@ void InstanceServer::take(int fd)
         return;
     }
     while (m_silent.size() >= MaxSilentClients)
-        m_silent.takeFirst()->abort();
-    auto *socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-        ::close(fd);
-        delete socket;
+        delete m_silent.takeFirst();
+    auto *connection = new Connection(fd, this);
+    m_silent.append(connection);
+    connect(connection, &QObject::destroyed, this,
+            [this, connection] { m_silent.removeOne(connection); });
+    connect(&connection->Notifier(), &QSocketNotifier::activated, this,
+            [this, connection] { read(connection); });
+    // The word may have come with the connection.
+    read(connection);
+}
+
+void InstanceServer::forget(Connection *connection)
+{
+    m_silent.removeOne(connection);
+}
+
+void InstanceServer::read(Connection *connection)
+{
+    if (!connection->Receive()) {
+        forget(connection);
+        connection->deleteLater(); // hung up before a whole line
         return;
     }
-    m_silent.append(socket);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QObject::destroyed, this, [this, socket] { m_silent.removeOne(socket); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-    QTimer::singleShot(ClientPatienceMs, socket, [socket] { socket->abort(); });
-    if (socket->bytesAvailable() > 0)
-        read(socket);
-}
-
-void InstanceServer::forget(QLocalSocket *socket)
-{
-    m_silent.removeOne(socket);
-}
-
-void InstanceServer::read(QLocalSocket *socket)
-{
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() <= MaxLine)
+    const QByteArray &received = connection->Received();
+    const qsizetype end = received.indexOf('\n');
+    if (end < 0) {
+        if (received.size() <= MaxLine)
             return; // the rest of the word is still on its way
-        forget(socket);
-        socket->write(ReplyText(InstanceReply::Unknown));
-        socket->disconnectFromServer();
+        forget(connection);
+        connection->Answer(InstanceReply::Unknown);
         return;
     }
-    const QByteArray line = socket->readLine(MaxLine + 2);
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    forget(socket);
-    QByteArray word = line;
-    if (word.endsWith('\n'))
-        word.chop(1);
+    forget(connection);
+    connection->Hold();
     // One word and the end of the line, nothing after it.
-    const bool single = line.endsWith('\n') && socket->bytesAvailable() == 0;
-    const auto request = single ? ParseInstanceRequest(QString::fromLatin1(word)) : std::nullopt;
+    const bool single = end <= MaxLine && end + 1 == received.size();
+    const auto request = single ? ParseInstanceRequest(QString::fromLatin1(received.left(end)))
+                                : std::nullopt;
+    const QPointer<Connection> answering(connection);
     const InstanceReply reply = request ? m_handler(*request) : InstanceReply::Unknown;
-    socket->write(ReplyText(reply));
-    socket->flush();
-    socket->disconnectFromServer();
+    // The server may have gone while the request ran (it asked the program to end).
+    if (answering)
+        answering->Answer(reply);
 }
 
 SendResult SendInstanceRequest(const QString &path, const QString &word, int timeoutMs)

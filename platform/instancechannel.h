@@ -10,7 +10,6 @@
 
 #include <QList>
 
-class QLocalSocket;
 class QSocketNotifier;
 class QTimer;
 
@@ -58,10 +57,12 @@ public:
     QString fullServerName() const;
 
 private:
+    class Connection;
+
     void accept();
     void take(int fd);
-    void read(QLocalSocket *socket);
-    void forget(QLocalSocket *socket);
+    void read(Connection *connection);
+    void forget(Connection *connection);
     void checkSocketFile();
     void closeListener();
 
@@ -72,7 +73,7 @@ private:
     unsigned long m_device = 0, m_inode = 0;
     QSocketNotifier *m_notifier = nullptr;
     QTimer *m_watch = nullptr;
-    QList<QLocalSocket *> m_silent; // connected, no word yet; oldest first
+    QList<Connection *> m_silent; // connected, no word yet; oldest first
 };
 
 // The other end, used before any application object exists (plain sockets, no event loop).

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "sources/archivemember.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <QDir>
 #include <QFile>
 
 #include "platform/checkedfile.h"
 #include "platform/paths.h"
+#include "platform/patternmatch.h"
 #include "sources/archivelibrary.h"
 #include "sources/logging.h"
 #include "unlha32/unlha32.h"
@@ -65,15 +69,28 @@ ExtractedMember::~ExtractedMember()
 
 void RemoveLeftovers(const QString &workFolder)
 {
+    // Matched by our own pattern match, not QDir's name filters: those compile a regular
+    // expression, and its engine would stay in memory for the rest of the run.
+    const auto matching = [](const QStringList &names, std::initializer_list<QString> patterns) {
+        QStringList matched;
+        for (const QString &name : names) {
+            if (std::any_of(patterns.begin(), patterns.end(), [&](const QString &pattern) {
+                    return platform::MatchFilePattern(pattern, name);
+                }))
+                matched.append(name);
+        }
+        return matched;
+    };
     QDir dir(workFolder);
-    const QStringList folders = dir.entryList({MembersPrefix + QLatin1Char('*')},
-                                              QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList folders =
+        matching(dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot),
+                 {MembersPrefix + QLatin1Char('*')});
     for (const QString &name : folders)
         QDir(dir.filePath(name)).removeRecursively();
-    const QStringList files = dir.entryList(
-        {QLatin1String(platform::TemporaryPrefix) + QStringLiteral("*.tmp"),
-         QLatin1String(UNLHA32_TEMPORARY_PREFIX) + QStringLiteral("*.tmp")},
-        QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList files =
+        matching(dir.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 {QLatin1String(platform::TemporaryPrefix) + QStringLiteral("*.tmp"),
+                  QLatin1String(UNLHA32_TEMPORARY_PREFIX) + QStringLiteral("*.tmp")});
     for (const QString &name : files) {
         qCDebug(lcSources) << "removing a leftover" << name;
         dir.remove(name);

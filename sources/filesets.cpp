@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QRegularExpression>
 
 #include "core/messages.h"
 #include "core/settings.h"
@@ -25,10 +24,18 @@ int SoundOrder(double value)
     return ChangeOrderFromNumber(std::trunc(value)).value_or(OrderRandom);
 }
 
+// Blanks, a sign, then a digit or a point and a digit. By hand rather than a regular
+// expression: this runs at every start, and the expression engine would stay in memory.
 bool StartsWithNumber(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?(\\d|\\.\\d)"));
-    return number.match(text).hasMatch();
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i < text.size() && text[i] == u'.')
+        ++i;
+    return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
 }
 
 FileSet Sound(FileSet set)

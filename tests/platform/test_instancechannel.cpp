@@ -215,6 +215,84 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    // A request that takes longer than a silent client is given (opening the browser on a
+    // loaded machine runs an event loop of its own meanwhile) is still answered, once.
+    void slowRequestIsAnswered()
+    {
+        const QString path = platform::InstanceSocketPath();
+        int calls = 0;
+        platform::InstanceServer server([&](InstanceRequest) {
+            ++calls;
+            QTest::qWait(3600);
+            return InstanceReply::Done;
+        });
+        QVERIFY(server.listen(path));
+        QCOMPARE(sendWhileServing(path, QStringLiteral("browse")), SendResult::Done);
+        QCOMPARE(calls, 1);
+        QTest::qWait(100);
+        QCOMPARE(calls, 1);
+    }
+
+    // The word in pieces, as a slow or busy client may send it, is still one request; a
+    // client that hangs up before the end of its line asks for nothing.
+    void wordInPieces_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<bool>("hangUpEarly");
+        QTest::addColumn<int>("calls");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("two pieces") << QByteArrayList{"ne", "xt\n"} << false << 1 << QByteArray("ok\n");
+        QTest::newRow("line end alone") << QByteArrayList{"next", "\n"} << false << 1 << QByteArray("ok\n");
+        QTest::newRow("second word later") << QByteArrayList{"next\nqu", "it\n"} << false << 0
+                                           << QByteArray("unknown\n");
+        QTest::newRow("hung up mid-word") << QByteArrayList{"nex"} << true << 0 << QByteArray();
+    }
+    void wordInPieces()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(bool, hangUpEarly);
+        QFETCH(int, calls);
+        QFETCH(QByteArray, answer);
+        const QString path = platform::InstanceSocketPath();
+        int seen = 0;
+        platform::InstanceServer server([&](InstanceRequest) {
+            ++seen;
+            return InstanceReply::Done;
+        });
+        QVERIFY(server.listen(path));
+        auto reply = std::async(std::launch::async, [path, pieces, hangUpEarly] {
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+            QByteArray got;
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                for (const QByteArray &piece : pieces) {
+                    ::send(fd, piece.constData(), std::size_t(piece.size()), MSG_NOSIGNAL);
+                    usleep(150000);
+                }
+                if (!hangUpEarly) {
+                    timeval wait{5, 0};
+                    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+                    char buffer[64];
+                    ssize_t n;
+                    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                        got.append(buffer, n);
+                }
+            }
+            ::close(fd);
+            return got;
+        });
+        while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            QTest::qWait(10);
+        QCOMPARE(reply.get(), answer);
+        QCOMPARE(seen, calls);
+        // Whatever the client did, the next one is served.
+        QCOMPARE(sendWhileServing(path, QStringLiteral("show")), SendResult::Done);
+        QCOMPARE(seen, calls + 1);
+    }
+
     // A folder at the socket's name: an empty one is removed, a full one is left alone and
     // the socket takes another name, which later starts find the same way.
     void folderAtTheSocketPath()

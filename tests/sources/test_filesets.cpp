@@ -137,6 +137,10 @@ private Q_SLOTS:
         QTest::newRow("negative count, sets there") << "-3" << 2 << "2" << "2" << 2 << 1 << 2 << 0;
         QTest::newRow("negative count, none there") << "-1" << 0 << "1" << "1" << 0 << 0 << 0 << 0;
         QTest::newRow("count not a number") << "many" << 2 << "1" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("count a sign and a point only") << "+." << 2 << "1" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("count in Arabic-Indic digits") << "\u0663" << 2 << "1" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("count a fraction after blanks") << " \t-.5" << 2 << "1" << "1" << 2 << 0 << 1 << 0;
+        QTest::newRow("count a point after blanks") << " \t.5" << 2 << "1" << "1" << 0 << 0 << 0 << 0;
         QTest::newRow("count infinite") << "1e999" << 2 << "1" << "1" << 0 << 0 << 0 << 0;
         QTest::newRow("count 0 keeps the keys unread") << "0" << 2 << "1" << "1" << 0 << 0 << 0 << 0;
         QTest::newRow("count with a fraction") << "2.9" << 3 << "2" << "1" << 2 << 1 << 1 << 0;

@@ -203,7 +203,8 @@ void frmMain::CreateControls()
     Timer1->start();
 
     cSysTray1 = new cSysTray(this);
-    cSysTray1->setTrayicon(ProgramIcon());
+    // The window's icon: one icon, each size read once, for both.
+    cSysTray1->setTrayicon(windowIcon());
     connect(cSysTray1, &cSysTray::MouseDown, this,
             [this](int button, int) { cSysTray1_MouseDown(button); });
 }
