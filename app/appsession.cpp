@@ -425,7 +425,7 @@ void AppSession::ShowFromSet(const QStringList &paths)
         NoteComing(QString());
         return;
     }
-    m_engine.SetCopiedWallpapers(*copies, FitOptionsSetting());
+    m_engine.SetCopiedWallpapers(*copies, FitOptionsSetting(), set.SetIsArchive ? QStringList() : paths);
 }
 
 int AppSession::ListIndexOf(const QString &picture)

@@ -151,8 +151,12 @@ void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &
         m_listener.EnableTimer();
 }
 
-void WallpaperEngine::SetCopiedWallpapers(const QStringList &files, const FitOptions &fit)
+void WallpaperEngine::SetCopiedWallpapers(const QStringList &files, const FitOptions &fit,
+                                          const QStringList &originals)
 {
+    m_originals.clear();
+    for (qsizetype i = 0; i < files.size() && i < originals.size(); ++i)
+        m_originals.insert(files[i], originals[i]);
     m_copies = true;
     SetWallpapers(files, fit);
     m_copies = false;
@@ -375,7 +379,9 @@ void WallpaperEngine::ApplyFile(const QString &path, const FitOptions &options)
     // profile, conversion file and desktop all stay as they were. A picture that cannot be
     // read leaves them all as well.
     const bool convert = !isBmp || fitted.has_value();
-    const QString handed = convert ? conversion : path;
+    // A picture shown as it is goes to the desktop by its own name, also when what was read is
+    // a copy of it: the profile names the set's file.
+    const QString handed = convert ? conversion : m_originals.value(path, path);
     platform::CheckedSaveFile bmp(conversion);
     std::unique_ptr<platform::PictureStrips> strips;
     QImage picture;
@@ -425,7 +431,8 @@ void WallpaperEngine::ApplyFile(const QString &path, const FitOptions &options)
         m_desktop->ShowDeskWallpaper(handed, picture);
     // The old conversion file goes only once the new one is recorded.
     DeleteConversionFiles(m_state.WorkFolder, handed);
-    ShowName(QFileInfo::exists(handed) ? path : QString());
+    // What was read stands for the set's own file: the set's folder is not asked again here.
+    ShowName(QFileInfo::exists(convert ? handed : path) ? path : QString());
     m_listener.EnableTimer();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -60,7 +61,10 @@ public:
     // As SetWallpapers, for real files copied (or extracted) out of the current set beforehand,
     // with the set's own file names: a set's folder that may stop answering is read elsewhere,
     // and Refit fits these copies again instead of reading the set.
-    void SetCopiedWallpapers(const QStringList &files, const FitOptions &fit);
+    // `originals`: for a folder set, the set's own file of each copy: a BMP shown as it is
+    // is handed to the desktop (and recorded) by that name, the copy is only what is read.
+    void SetCopiedWallpapers(const QStringList &files, const FitOptions &fit,
+                             const QStringList &originals = {});
     // How many pictures SetWallpapers shows now: one per monitor where the desktop can show
     // them, else one.
     int MonitorCount() const;
@@ -103,6 +107,8 @@ private:
     // A decode that takes this long hangs on its file (a dead network share, say).
     std::chrono::milliseconds m_othersWait{10000};
     bool m_copies = false; // the paths being shown are copies out of the set
+    // Copy -> the set's own file, for the copies shown now (folder sets only).
+    QHash<QString, QString> m_originals;
     SharedState &m_state;
     WallpaperListener &m_listener;
     std::unique_ptr<platform::DesktopService> m_desktop;

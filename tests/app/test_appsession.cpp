@@ -713,16 +713,13 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), QString());
         QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
         QCOMPARE(ReadCurrentWallpaper(), QStringLiteral("a.bmp"));
-        // The desktop shows a copy out of the set; the same picture again never takes away
-        // the copy the profile names.
+        // What was read is a copy out of the set, but a BMP shown as it is goes to the desktop
+        // by the set's own name, also when the same picture comes again.
         for (int again = 0; again < 2; ++again) {
-            const QString before = platform::RecordedWallpaper();
-            QVERIFY2(!before.startsWith(session.State().SetFolder), qPrintable(before));
+            QCOMPARE(platform::RecordedWallpaper(), session.State().SetFolder + QStringLiteral("a.bmp"));
             QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
-            QVERIFY2(QFileInfo(platform::RecordedWallpaper()).isFile(),
-                     qPrintable(platform::RecordedWallpaper()));
-            QVERIFY(platform::RecordedWallpaper() != before);
         }
+        QCOMPARE(platform::RecordedWallpaper(), session.State().SetFolder + QStringLiteral("a.bmp"));
     }
 
     // From cron or a hotkey there is no window to keep answering: the change waits as long as
