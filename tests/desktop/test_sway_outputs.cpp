@@ -16,6 +16,7 @@
 #include "engine/fit.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
+#include "engine/fittedpicture.h"
 #include "engine/wallpaperpictures.h"
 #include "platform/desktop.h"
 #include "testutils.h"
@@ -30,18 +31,6 @@ QImage Grab(const QString &output)
                                                             QStringLiteral("-t"), QStringLiteral("png"),
                                                             QStringLiteral("-")});
     return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
-}
-
-QImage FittedOn(const QString &path, QSize size)
-{
-    WallpaperPicture source;
-    if (!source.Open(path))
-        return {};
-    const FitOptions fit = FitOptionsSetting();
-    std::optional<FitResult> fitted;
-    if (fit.fitToScreen && source.Size() != size)
-        fitted = ComputeFit(source.Size(), size, fit.proportional, fit.mode);
-    return Centred(DecodeWallpaperPicture(source, fitted).convertToFormat(QImage::Format_RGB32), size);
 }
 
 // The largest difference of one colour channel between two pictures of one size (-1 when

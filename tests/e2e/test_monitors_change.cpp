@@ -11,6 +11,7 @@
 #include "e2e/e2eutils.h"
 #include "engine/fit.h"
 #include "engine/wallpaperdecode.h"
+#include "engine/fittedpicture.h"
 #include "engine/wallpaperpictures.h"
 #include "testutils.h"
 
@@ -19,18 +20,6 @@
 using namespace wallpaperpictures;
 
 namespace {
-
-QImage FittedOn(const QString &path, QSize size)
-{
-    WallpaperPicture source;
-    if (!source.Open(path))
-        return {};
-    const FitOptions fit = FitOptionsSetting();
-    std::optional<FitResult> fitted;
-    if (fit.fitToScreen && source.Size() != size)
-        fitted = ComputeFit(source.Size(), size, fit.proportional, fit.mode);
-    return Centred(DecodeWallpaperPicture(source, fitted).convertToFormat(QImage::Format_RGB32), size);
-}
 
 // The whole root window, the windows on top of it (the tray host) blacked out.
 QImage ReadRoot()

@@ -13,6 +13,7 @@
 #include "engine/fit.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
+#include "engine/fittedpicture.h"
 #include "engine/wallpaperpictures.h"
 #include "testutils.h"
 
@@ -40,19 +41,6 @@ std::pair<QImage, QImage> ReadArea(const QRect &area, const QImage &expected)
     rootpixels::BlackOutWindows(display, result.second, area);
     XCloseDisplay(display);
     return result;
-}
-
-// The picture as one monitor of `size` shows it: decoded fitted as the settings say, centred.
-QImage FittedOn(const QString &path, QSize size)
-{
-    WallpaperPicture source;
-    if (!source.Open(path))
-        return {};
-    const FitOptions fit = FitOptionsSetting();
-    std::optional<FitResult> fitted;
-    if (fit.fitToScreen && source.Size() != size)
-        fitted = ComputeFit(source.Size(), size, fit.proportional, fit.mode);
-    return Centred(DecodeWallpaperPicture(source, fitted).convertToFormat(QImage::Format_RGB32), size);
 }
 
 bool Near(QRgb a, const QColor &b)

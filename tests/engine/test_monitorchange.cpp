@@ -17,6 +17,7 @@
 #include "engine/fit.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
+#include "engine/fittedpicture.h"
 #include "engine/wallpaperpictures.h"
 #include "platform/desktop.h"
 #include "platform/winini.h"
@@ -39,19 +40,6 @@ struct RecordingRunner : platform::DesktopRunner
         return {true, 0, {}};
     }
 };
-
-// The picture as a monitor of `size` shows it: decoded whole, fitted as the settings say, centred.
-QImage FittedOn(const QString &path, QSize size)
-{
-    WallpaperPicture source;
-    if (!source.Open(path))
-        return {};
-    const FitOptions fit = FitOptionsSetting();
-    std::optional<FitResult> fitted;
-    if (fit.fitToScreen && source.Size() != size)
-        fitted = ComputeFit(source.Size(), size, fit.proportional, fit.mode);
-    return Centred(DecodeWallpaperPicture(source, fitted).convertToFormat(QImage::Format_RGB32), size);
-}
 
 // Blocks the decode threads of files named `name` until released.
 struct Gate
