@@ -36,6 +36,22 @@ QString threePictures(const QString &name)
     return folder;
 }
 
+// An LHA archive whose members are small magenta BMP pictures.
+void writeMagentaArchive(const QString &path, std::initializer_list<const char *> names)
+{
+    QList<lhawriter::Entry> members;
+    for (const char *name : names) {
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        members << lhawriter::Entry(name, {}, bytes, 1);
+    }
+    writeBytes(path, lhawriter::Archive(members));
+}
+
 } // namespace
 
 class TestBrowserCache : public QObject
@@ -302,17 +318,7 @@ private Q_SLOTS:
     {
         QVERIFY2(sources::ArchiveLibrary::Instance().IsReady(), "libunlha32 next to the test");
         const QString folder = testutils::freshFolder("archive");
-        QList<lhawriter::Entry> members;
-        for (const char *name : {"one.bmp", "two.bmp", "three.bmp"}) {
-            QImage image(20, 10, QImage::Format_RGB32);
-            image.fill(Qt::magenta);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "BMP");
-            members << lhawriter::Entry(name, {}, bytes, 1);
-        }
-        writeBytes(folder + "pics.lzh", lhawriter::Archive(members));
+        writeMagentaArchive(folder + "pics.lzh", {"one.bmp", "two.bmp", "three.bmp"});
         FakeHost host;
         host.useFolder(folder, "*.bmp");
         host.state.SetIsArchive = true;
@@ -333,17 +339,7 @@ private Q_SLOTS:
     {
         QVERIFY2(sources::ArchiveLibrary::Instance().IsReady(), "libunlha32 next to the test");
         const QString folder = testutils::freshFolder("archiveoff");
-        QList<lhawriter::Entry> members;
-        for (const char *name : {"one.bmp", "sub/two.bmp"}) {
-            QImage image(20, 10, QImage::Format_RGB32);
-            image.fill(Qt::magenta);
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "BMP");
-            members << lhawriter::Entry(name, {}, bytes, 1);
-        }
-        writeBytes(folder + "pics.lzh", lhawriter::Archive(members));
+        writeMagentaArchive(folder + "pics.lzh", {"one.bmp", "sub/two.bmp"});
         writePicture(folder + "loose.jpg", Qt::red);
         for (const char *name : {"one.TMN", "two.TMN", "loose.TMN", "gone.TMN", "notes.tmn"})
             writeBytes(folder + name, "BM");
