@@ -32,6 +32,10 @@ public:
     // Times the browser turned the timer on while a grid pass was running.
     int timerOnDuringPass = 0;
     int hides = 0;
+    // False: the set's folder does not answer, and every read of it is given up unrun.
+    bool setAnswers = true;
+    // Reads of the set asked for, by what they read.
+    QStringList reads;
 
     SharedState &State() override { return state; }
     MessageSink &Messages() override { return messages; }
@@ -46,6 +50,14 @@ public:
     }
     void DisableTimer() override { timerOn = false; }
     void HideMainWindow() override { ++hides; }
+    bool ReadSet(std::function<void()> read, const QString &what) override
+    {
+        reads << what;
+        if (!setAnswers)
+            return false;
+        read();
+        return true;
+    }
 
     void useFolder(const QString &folder, const QString &patterns = QStringLiteral("*.bmp *.jpg *.gif"))
     {
