@@ -259,6 +259,64 @@ private Q_SLOTS:
         window.Browser()->close();
         QTRY_VERIFY(!window.Browser());
     }
+
+    // Unchecking 一覧イメージを保存 in a folder that stops answering: the look for cache files
+    // is given up within the bound, nothing is asked, the files stay and the cache stays on;
+    // once the folder answers, the same click asks and deletes.
+    void cacheDeletionInAFolderThatDoesNotAnswer()
+    {
+        makePicture(folder, QStringLiteral("a.TMN"));
+        AppSession::Options options;
+        options.setAnswerMs = 1000;
+        AppSession session(std::move(options));
+        frmMain window(session);
+        window.openThumbnailBrowser();
+        QTRY_VERIFY(window.Browser() && window.Browser()->ListLoaded);
+        QTRY_VERIFY(!window.State().ThumbnailsLoading);
+        frmThumbnail *browser = window.Browser();
+        QVERIFY(browser->ckSaveThumbnail->isChecked());
+        QStringList questions;
+        browser->Ask = [&questions](const QString &question) {
+            questions << question;
+            return true;
+        };
+
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
+        SetSetReadProbe([gate](const QString &what) {
+            if (what == QStringLiteral("cache files"))
+                gate->Pass();
+        });
+        const auto noProbe = qScopeGuard([gate] {
+            SetSetReadProbe({});
+            gate->Open();
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not answer within 1000 ms")));
+        QElapsedTimer clock;
+        clock.start();
+        {
+            const TickWatch watch;
+            browser->ckSaveThumbnail->click();
+            const qint64 took = clock.elapsed();
+            const qint64 gap = watch.LongestGap();
+            QCOMPARE(gate->Arrived(), 1);
+            QVERIFY2(gap < 500, qPrintable(QStringLiteral("the interface thread stood still for %1 ms "
+                                                          "(%2 ticks in %3 ms)").arg(gap).arg(watch.ticks).arg(took)));
+            QVERIFY2(took >= 900 && took < 3000, qPrintable(QStringLiteral("answered after %1 ms").arg(took)));
+        }
+        QCOMPARE(questions, QStringList{});
+        QVERIFY(browser->ckSaveThumbnail->isChecked());
+        QVERIFY(QFile::exists(folder + QStringLiteral("a.TMN")));
+        QVERIFY(browser->isEnabled());
+
+        gate->Open();
+        QTRY_VERIFY2_WITH_TIMEOUT(session.SetFolderAnswering(), "the hung read never came back", 5000);
+        browser->ckSaveThumbnail->click();
+        QCOMPARE(questions, QStringList{QStringLiteral("一覧イメージを ") + folder + QStringLiteral(" から削除しますか？")});
+        QVERIFY(!browser->ckSaveThumbnail->isChecked());
+        QVERIFY(!QFile::exists(folder + QStringLiteral("a.TMN")));
+        browser->close();
+        QTRY_VERIFY(!window.Browser());
+    }
 };
 
 QTEST_MAIN(TestBrowserMain)
