@@ -32,10 +32,6 @@ public:
     // Times the browser turned the timer on while a grid pass was running.
     int timerOnDuringPass = 0;
     int hides = 0;
-    // False: the set's folder does not answer, and every read of it is given up unrun.
-    bool setAnswers = true;
-    // Reads of the set asked for, by what they read.
-    QStringList reads;
 
     SharedState &State() override { return state; }
     MessageSink &Messages() override { return messages; }
@@ -50,11 +46,9 @@ public:
     }
     void DisableTimer() override { timerOn = false; }
     void HideMainWindow() override { ++hides; }
-    bool ReadSet(std::function<void()> read, const QString &what) override
+    // A local folder in a test: read in place (the session's bounded reads are tested with it).
+    bool ReadSet(std::function<void()> read, const QString &) override
     {
-        reads << what;
-        if (!setAnswers)
-            return false;
         read();
         return true;
     }
