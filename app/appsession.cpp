@@ -413,6 +413,21 @@ bool AppSession::ListSet(SharedState &state, int order, MessageSink &messages)
     return true;
 }
 
+bool AppSession::ReadSet(std::function<void()> read, const QString &what)
+{
+    // As for a listing: nothing else starts while the read is waited for.
+    const bool wasRunning = std::exchange(m_changeRunning, true);
+    const auto restore = qScopeGuard([this, wasRunning] { m_changeRunning = wasRunning; });
+    return m_reader
+        .Read<bool>(
+            [read = std::move(read)] {
+                read();
+                return true;
+            },
+            what)
+        .has_value();
+}
+
 void AppSession::ShowFromSet(const QStringList &paths)
 {
     const SharedState set = m_state;

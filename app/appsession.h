@@ -95,6 +95,10 @@ public:
     // folder that stops answering holds up only that read; false (and an empty list) when it
     // did not answer in time.
     bool ListSet(int order) { return ListSet(m_state, order, *m_messages); }
+    // `read` of the current set's folder or archive for a window (the browser's listing, its
+    // cache files), read as ListSet reads, with the session busy meanwhile: false when it did
+    // not answer in time (logged). `read` must own all it touches: it may outlive the call.
+    bool ReadSet(std::function<void()> read, const QString &what);
     // False while a read of a set given up on has not come back.
     bool SetFolderAnswering() const { return !m_reader.Stuck(); }
     // What was shown, kept in the data folder (null before the tidying up).

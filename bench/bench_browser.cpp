@@ -34,6 +34,12 @@ public:
     void EnableTimer() override {}
     void DisableTimer() override {}
     void HideMainWindow() override {}
+    // The folder measured is a local one: read in place.
+    bool ReadSet(std::function<void()> read, const QString &) override
+    {
+        read();
+        return true;
+    }
 };
 
 template<typename Condition>

@@ -18,8 +18,9 @@ void BuildPictureList(SharedState &state, int order, MessageSink &messages,
                       bool keepExcluded = false);
 
 // Tests only: `probe` is called as every read of a set's folder or archive for a change or a
-// listing starts, on the thread that reads, with what is read ("list", or the picture's path);
-// a test holds the read there as a folder that stops answering would. Empty: none.
+// listing starts, on the thread that reads, with what is read ("list", the browser's "cache
+// files", or the picture's path); a test holds the read there as a folder that stops answering
+// would. Empty: none.
 void SetSetReadProbe(std::function<void(const QString &)> probe);
 // Where such a read starts (the listing calls it itself).
 void ProbeSetRead(const QString &what);

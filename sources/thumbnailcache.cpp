@@ -76,11 +76,21 @@ bool DeleteThumbnailCache(const QString &folder, const std::function<bool(const 
     const QStringList files = ThumbnailCacheNames(folder, archiveName);
     if (files.isEmpty())
         return false;
-    if (!ask(QStringLiteral("一覧イメージを ") + folder + QStringLiteral(" から削除しますか？")))
+    if (!ask(DeleteThumbnailCacheQuestion(folder)))
         return false;
-    for (const QString &name : files) {
+    DeleteThumbnailCacheFiles(folder, files);
+    return true;
+}
+
+QString DeleteThumbnailCacheQuestion(const QString &folder)
+{
+    return QStringLiteral("一覧イメージを ") + folder + QStringLiteral(" から削除しますか？");
+}
+
+void DeleteThumbnailCacheFiles(const QString &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
         if (!QFile::remove(folder + name))
             qCWarning(lcThumbnailCache) << "could not delete" << folder + name;
     }
-    return true;
 }

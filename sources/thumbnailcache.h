@@ -18,3 +18,7 @@ QStringList ThumbnailCacheNames(const QString &folder, const QString &archiveNam
 // skipped, and the result is true.
 bool DeleteThumbnailCache(const QString &folder, const std::function<bool(const QString &question)> &ask,
                           const QString &archiveName = QString());
+// Its steps, for a caller that reads the folder elsewhere than where it asks: the question, and
+// the deletion of `names` (ThumbnailCacheNames of folder), skipping what cannot be deleted.
+QString DeleteThumbnailCacheQuestion(const QString &folder);
+void DeleteThumbnailCacheFiles(const QString &folder, const QStringList &names);

@@ -46,6 +46,12 @@ public:
     }
     void DisableTimer() override { timerOn = false; }
     void HideMainWindow() override { ++hides; }
+    // A local folder in a test: read in place (the session's bounded reads are tested with it).
+    bool ReadSet(std::function<void()> read, const QString &) override
+    {
+        read();
+        return true;
+    }
 
     void useFolder(const QString &folder, const QString &patterns = QStringLiteral("*.bmp *.jpg *.gif"))
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "core/state.h"
@@ -24,4 +26,9 @@ public:
     virtual void EnableTimer() = 0;
     virtual void DisableTimer() = 0;
     virtual void HideMainWindow() = 0;
+    // Runs `read`, a read of the current set's folder or archive, where a folder that stops
+    // answering holds up only that read: true once it has finished, false when it did not
+    // finish in time (it may still finish later, on a thread of its own). `read` must own all it
+    // touches (copies and shared pointers, never the window), since it can outlive the call.
+    virtual bool ReadSet(std::function<void()> read, const QString &what) = 0;
 };

@@ -4,6 +4,7 @@
 #include "ui/browser/frmthumbnail.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/strings.h"
 #include "engine/thumbnailloader.h"
@@ -32,6 +34,34 @@ namespace {
 
 const QString ChooseText = QStringLiteral("* 画像を選んでください。（右クリックで表示変更）");
 const QString LoadingText = QStringLiteral("* 一覧イメージを読込み中 ... （Escキーで中止）");
+
+// The messages of a read of the set, kept to be shown on the interface thread once it is done.
+class KeptMessages final : public MessageSink
+{
+public:
+    void Critical(const QString &text) override { m_messages.append({true, text}); }
+    void Warning(const QString &text) override { m_messages.append({false, text}); }
+    void ShowOn(MessageSink &sink) const
+    {
+        for (const auto &[critical, text] : m_messages) {
+            if (critical)
+                sink.Critical(text);
+            else
+                sink.Warning(text);
+        }
+    }
+
+private:
+    QList<std::pair<bool, QString>> m_messages;
+};
+
+// What an opening reads of the set, owned by the read: it may outlive the window.
+struct SetListing
+{
+    SharedState set;
+    KeptMessages messages;
+    bool cacheFiles = false;
+};
 
 } // namespace
 
@@ -187,9 +217,6 @@ void frmThumbnail::LoadList()
 {
     mnShowFileName->setChecked(ShowFileNameSetting());
     AdjustWindowPos(PlacementFromStored(PositionSetting()));
-    // Any cache file turns the switch on, a user's own "notes.tmn" too; the deletion takes
-    // only those of the pictures.
-    ckSaveThumbnail->setChecked(!sources::ThumbnailCacheFile::NamesIn(m_state.SetFolder).isEmpty());
     // What a killed earlier run left beside the pictures, away from this thread: the folder
     // may lie on a mount that does not answer.
     std::thread([folder = m_state.SetFolder] {
@@ -205,10 +232,32 @@ void frmThumbnail::LoadList()
         return;
     setCursor(Qt::WaitCursor);
 
-    // Excluded pictures too, faded, so that one can be taken back; read afresh at every
-    // opening, since the tray or a later start may have excluded one since.
-    BuildPictureList(m_state, m_host.DateOrderSelected() ? OrderDate : OrderName, m_host.Messages(),
-                     true);
+    // The set is read through the host, where a folder that stops answering holds up only
+    // that read: the window then says so in its grid, and everything else goes on answering.
+    auto listing = std::make_shared<SetListing>();
+    listing->set = m_state;
+    const int order = m_host.DateOrderSelected() ? OrderDate : OrderName;
+    m_setAnswered = m_host.ReadSet(
+        [listing, order] {
+            // Excluded pictures too, faded, so that one can be taken back; read afresh at every
+            // opening, since the tray or a later start may have excluded one since.
+            BuildPictureList(listing->set, order, listing->messages, true);
+            // Any cache file turns the switch on, a user's own "notes.tmn" too; the deletion
+            // takes only those of the pictures.
+            listing->cacheFiles = !sources::ThumbnailCacheFile::NamesIn(listing->set.SetFolder).isEmpty();
+        },
+        QStringLiteral("listing for the browser ") + m_state.SetFolder + m_state.SetArchiveName);
+    // Closed while the read was waited for.
+    if (!self || !isVisible())
+        return;
+    if (m_setAnswered) {
+        // A read given up on may still write into its listing: only a finished one is used.
+        m_state.PictureList = std::move(listing->set.PictureList);
+        ckSaveThumbnail->setChecked(listing->cacheFiles);
+        listing->messages.ShowOn(m_host.Messages());
+        if (!self || !isVisible())
+            return;
+    }
     const QSet<QString> excluded =
         sources::ExcludedPictures::Load(m_state.WorkFolder).Of(SetSpec::Current(m_state).Text());
     const QString current = m_host.WallpaperCaption();
@@ -236,7 +285,9 @@ void frmThumbnail::LoadList()
         VScroll1->setValue(int(m_state.SelectedThumbnail));
     }
     ListLoaded = true;
-    grid->SetNoPictures(count == 0);
+    grid->SetEmpty(!m_setAnswered ? ThumbnailGrid::Empty::NoAnswer
+                   : count == 0   ? ThumbnailGrid::Empty::NoPictures
+                                  : ThumbnailGrid::Empty::NotSaid);
     RefreshThumbnailGrid();
     SelectThumbnail(int(m_state.SelectedThumbnail), 0);
     if (picFocus->isEnabled())
@@ -398,7 +449,8 @@ void frmThumbnail::EndLoading()
         m_host.EnableTimer();
         SetFrameVisible(true);
     }
-    if (ListLoaded)
+    // Nothing is saved into, nor deleted from, a folder that did not answer the listing.
+    if (ListLoaded && m_setAnswered)
         ckSaveThumbnail->setEnabled(true);
     lbInstruction->setText(ChooseText);
     lbInstruction->adjustSize();

@@ -122,6 +122,9 @@ private:
     bool SelectedInView() const;
     QString SelectedPath() const;
     bool AskYesNo(const QString &question);
+    // Unchecking the cache switch: the cache files of the set's folder, after asking. False
+    // when there was none, the user declined, or the folder did not answer.
+    bool DeleteCacheFiles();
 
     BrowserHost &m_host;
     SharedState &m_state;
@@ -143,6 +146,8 @@ private:
     bool m_watchingFrame = false;
     bool m_frameShown = false;
     bool m_loading = false;
+    // The set's folder (or archive) answered the listing of this opening.
+    bool m_setAnswered = false;
     // The thumbnail the pop-up menu was last opened on (-1: none).
     int m_menuIndex = -1;
 };

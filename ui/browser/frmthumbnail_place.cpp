@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "engine/thumbnails.h"
 #include "platform/appinfo.h"
 #include "platform/desktop.h"
+#include "sources/picturelist.h"
 #include "sources/thumbnailcache.h"
 #include "ui/browser/frmthumbnail.h"
 #include "ui/forms/questionbox.h"
@@ -135,6 +137,32 @@ bool frmThumbnail::AskYesNo(const QString &question)
                       QMessageBox::Question, QMessageBox::Yes);
 }
 
+bool frmThumbnail::DeleteCacheFiles()
+{
+    // The folder is read and its files deleted through the host, where a folder that stops
+    // answering holds up only that read; the question comes in between, on this thread.
+    const QString folder = m_state.SetFolder;
+    const QString archive = m_state.SetIsArchive ? m_state.SetArchiveName : QString();
+    const QPointer<frmThumbnail> self(this);
+    auto names = std::make_shared<QStringList>();
+    const bool answered = m_host.ReadSet(
+        [folder, archive, names] {
+            ProbeSetRead(QStringLiteral("cache files"));
+            *names = ThumbnailCacheNames(folder, archive);
+        },
+        QStringLiteral("looking for the cache files in ") + folder);
+    // A folder that does not answer keeps its files, and the cache stays on.
+    if (!answered || !self || names->isEmpty())
+        return false;
+    if (!AskYesNo(DeleteThumbnailCacheQuestion(folder)) || !self)
+        return false;
+    // Before the files go: no job started from here on writes one again.
+    m_loader->SetCacheOn(false);
+    m_host.ReadSet([folder, names] { DeleteThumbnailCacheFiles(folder, *names); },
+                   QStringLiteral("deleting the cache files in ") + folder);
+    return true;
+}
+
 void frmThumbnail::ckSaveThumbnail_Click()
 {
     if (SavingThumbnails || !ListLoaded)
@@ -166,15 +194,14 @@ void frmThumbnail::ckSaveThumbnail_Click()
             lbInstruction->setText(QStringLiteral("* 画像を選んでください。（右クリックで表示変更）"));
             lbInstruction->adjustSize();
         }
-    } else if (!DeleteThumbnailCache(folder, [this](const QString &q) {
-                   const bool yes = AskYesNo(q);
-                   // Before the files go: no job started from here on writes one again.
-                   if (yes)
-                       m_loader->SetCacheOn(false);
-                   return yes;
-               },
-               m_state.SetIsArchive ? m_state.SetArchiveName : QString())) {
-        ckSaveThumbnail->setChecked(true);
+    } else {
+        const QPointer<frmThumbnail> self(this);
+        const bool deleted = DeleteCacheFiles();
+        // Closed while the folder was waited for (the program ended).
+        if (!self)
+            return;
+        if (!deleted)
+            ckSaveThumbnail->setChecked(true);
     }
     // Jobs not started yet follow the switch as it is now.
     m_loader->SetCacheOn(ckSaveThumbnail->isChecked());

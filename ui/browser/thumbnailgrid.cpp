@@ -13,6 +13,8 @@
 namespace {
 
 const QString NoPicturesText = QStringLiteral("このセットには画像がありません");
+// The set's folder (or its archive) did not answer while the list was read.
+const QString NoAnswerText = QStringLiteral("フォルダーが応答しません。");
 
 // An excluded picture shows through a grey wash at its own size: faded whatever its colours
 // (a white picture turns grey, a dark one light), still recognisable, never taken for blank.
@@ -76,12 +78,24 @@ void ThumbnailGrid::SetSelection(int index, bool frameShown)
         update(ThumbnailRect(m_selected));
 }
 
-void ThumbnailGrid::SetNoPictures(bool none)
+void ThumbnailGrid::SetEmpty(Empty why)
 {
-    if (none == m_noPictures)
+    if (why == m_empty)
         return;
-    m_noPictures = none;
+    m_empty = why;
     update();
+}
+
+QString ThumbnailGrid::Notice() const
+{
+    if (!m_entries.empty())
+        return QString();
+    switch (m_empty) {
+    case Empty::NoPictures: return NoPicturesText;
+    case Empty::NoAnswer: return NoAnswerText;
+    case Empty::NotSaid: break;
+    }
+    return QString();
 }
 
 void ThumbnailGrid::UpdateThumbnail(int index)
@@ -133,9 +147,9 @@ void ThumbnailGrid::paintEvent(QPaintEvent *event)
                          UnescapeAmpersands(entry.caption));
         painter.restore();
     }
-    if (m_noPictures && m_entries.empty())
+    if (const QString notice = Notice(); !notice.isEmpty())
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         NoPicturesText);
+                         notice);
     if (m_frameShown && m_selected >= m_first && m_selected < m_end) {
         // A 4-pixel red border drawn inside the thumbnail's rectangle.
         painter.setPen(QPen(Qt::red, 4, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

@@ -40,8 +40,11 @@ public:
     void SetLayout(const GridGeometry &grid, int first, int end, bool showNames, int labelHeight);
     void SetSelection(int index, bool frameShown);
     void UpdateThumbnail(int index);
-    // The list is built and holds no picture: the grid says so instead of staying blank.
-    void SetNoPictures(bool none);
+    // Why the grid holds no picture, said in it instead of leaving it blank.
+    enum class Empty { NotSaid, NoPictures, NoAnswer };
+    void SetEmpty(Empty why);
+    // The line the grid shows in place of thumbnails ("" for none).
+    QString Notice() const;
     int First() const { return m_first; }
     int End() const { return m_end; }
 
@@ -71,5 +74,5 @@ private:
     int m_labelHeight = 0;
     int m_selected = -1;
     bool m_frameShown = false;
-    bool m_noPictures = false;
+    Empty m_empty = Empty::NotSaid;
 };

@@ -159,6 +159,7 @@ public:
     void DisableTimer() override;
     void HideMainWindow() override;
     void EnableTimer() override;
+    bool ReadSet(std::function<void()> read, const QString &what) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

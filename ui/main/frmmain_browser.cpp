@@ -54,6 +54,11 @@ void frmMain::HideMainWindow()
     hide();
 }
 
+bool frmMain::ReadSet(std::function<void()> read, const QString &what)
+{
+    return m_session->ReadSet(std::move(read), what);
+}
+
 frmThumbnail *frmMain::Browser() const
 {
     return m_browser.data();
