@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/appsession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -55,10 +56,10 @@ public:
 
 // Copies `paths` (pictures of the set `state` describes, as the engine takes them) into the
 // data folder, each under its own file name in a folder of its own; the copies of earlier
-// changes go, except `keep` (the file the profile names: a BMP shown as it is). Archive
+// changes go, except those in `keep` (the copies the desktop shows now). Archive
 // members are extracted. A picture that cannot be copied gets a path where no file is, which
 // the engine refuses as it refuses a picture it cannot read.
-QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, const QString &keep)
+QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, const QStringList &keep)
 {
     const QString copies = state.WorkFolder + CopiesFolderName;
     if (!platform::MakePrivateFolder(state.WorkFolder))
@@ -67,7 +68,7 @@ QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, con
                          QDirIterator::Subdirectories);
     while (earlier.hasNext()) {
         const QString file = earlier.next();
-        if (file != keep)
+        if (!keep.contains(file))
             QFile::remove(file);
     }
     QStringList files;
@@ -76,7 +77,8 @@ QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, con
         ProbeSetRead(path);
         // Two folders per monitor, so that the copy the profile names is never overwritten.
         QString place = copies + QString::number(i) + QLatin1Char('a');
-        if (keep.startsWith(place + QLatin1Char('/')))
+        if (std::any_of(keep.cbegin(), keep.cend(),
+                        [&place](const QString &kept) { return kept.startsWith(place + QLatin1Char('/')); }))
             place.back() = QLatin1Char('b');
         place += QLatin1Char('/');
         QDir().mkpath(place);
@@ -431,7 +433,9 @@ bool AppSession::ReadSet(std::function<void()> read, const QString &what)
 void AppSession::ShowFromSet(const QStringList &paths)
 {
     const SharedState set = m_state;
-    const QString keep = platform::RecordedWallpaper();
+    // The copies shown now stay until this change has shown its own: a change given up
+    // leaves the desktop, and a refit after a monitor change, with them.
+    const QStringList keep = m_engine.ShownFiles() << platform::RecordedWallpaper();
     const std::optional<QStringList> copies = m_reader.Read<QStringList>(
         [set, paths, keep] { return CopyOutOfSet(set, paths, keep); },
         QStringLiteral("reading ") + paths.join(QStringLiteral(", ")));

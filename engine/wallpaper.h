@@ -65,6 +65,8 @@ public:
     // is handed to the desktop (and recorded) by that name, the copy is only what is read.
     void SetCopiedWallpapers(const QStringList &files, const FitOptions &fit,
                              const QStringList &originals = {});
+    // The files the desktop shows now as they were read (copies out of the set included).
+    QStringList ShownFiles() const { return m_shown.paths; }
     // How many pictures SetWallpapers shows now: one per monitor where the desktop can show
     // them, else one.
     int MonitorCount() const;

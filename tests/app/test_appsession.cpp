@@ -722,6 +722,36 @@ private Q_SLOTS:
         QCOMPARE(platform::RecordedWallpaper(), session.State().SetFolder + QStringLiteral("a.bmp"));
     }
 
+    // A change given up while it reads its picture leaves the copy the desktop shows now: a
+    // refit after a monitor change still has it to read.
+    void aChangeGivenUpKeepsTheShownCopy()
+    {
+        storeSets({{QStringLiteral("a.bmp"), QStringLiteral("b.bmp")}});
+        AppSession::Options options;
+        options.setAnswerMs = 500;
+        AppSession session(std::move(options));
+        session.TidyUp();
+        session.MakeSetCurrent(false);
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::Changed);
+        const QString copies = session.State().WorkFolder + QStringLiteral(".from-set/");
+        const QStringList shown = testutils::filesBelow(copies);
+        QCOMPARE(shown.size(), 1);
+
+        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(3));
+        SetSetReadProbe([gate](const QString &what) {
+            if (what != QStringLiteral("list"))
+                gate->Pass();
+        });
+        const auto noProbe = qScopeGuard([gate] {
+            SetSetReadProbe({});
+            gate->Open();
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not answer within 500 ms")));
+        QCOMPARE(session.ChangeNow(), AppSession::ChangeResult::NoAnswer);
+        for (const QString &file : shown)
+            QVERIFY2(QFileInfo::exists(copies + file), qPrintable(file + QStringLiteral(" was taken away")));
+    }
+
     // From cron or a hotkey there is no window to keep answering: the change waits as long as
     // a running program would, then says why it failed.
     void oneShotChangeGivesUpOnASetThatDoesNotAnswer()
