@@ -6,7 +6,8 @@
 # opening. The goal: after closing, within 5 MB of the idle size before the browser opened.
 # The browser is opened with `Vorelt --browse` and closed with `Vorelt --show`, both sent to the
 # running instance (the main window shown closes the browser, as the user activating it would;
-# the browser takes no Esc). The main window stays shown then, so the idle size is taken with
+# the browser takes no Esc). The main window activated is what closes the browser, so openbox
+# runs as the window manager. The main window stays shown then, so the idle size is taken with
 # it shown too: the two sizes differ by what the browser left, not by a window.
 # Usage: bench/browser-close-bench.sh [BUILD_DIR] [PICTURES]   (3,000 pictures by default)
 set -euo pipefail
@@ -14,14 +15,16 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 count=${2:-3000}
 vorelt=$build/bin/Vorelt
-for cmd in Xvfb trayer convert; do
+for cmd in Xvfb trayer openbox convert xdotool; do
     command -v "$cmd" >/dev/null || { echo "browser-close-bench: $cmd is missing (run scripts/setup-deps.sh)" >&2; exit 1; }
 done
 [ -x "$vorelt" ] || { echo "browser-close-bench: $vorelt is missing (build the Vorelt target)" >&2; exit 1; }
 
 . "$top/bench/traysandbox.sh"
 vorelt_pid=
-trap 'kill $vorelt_pid $trayer $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$sandbox"' EXIT
+openbox --config-file /dev/null >/dev/null 2>&1 &
+openbox=$!
+trap 'kill $vorelt_pid $openbox $trayer $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$sandbox"' EXIT
 
 # One picture made with ImageMagick, the others hard links under new names: each is decoded
 # for its thumbnail all the same.
@@ -71,9 +74,21 @@ echo "pictures=$count"
 echo "idle_kb=$idle"
 for pass in first second; do
     "$vorelt" --browse >/dev/null 2>&1
+    for _ in $(seq 1 50); do
+        xdotool search --onlyvisible --name '壁紙の一覧' >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    xdotool search --onlyvisible --name '壁紙の一覧' >/dev/null 2>&1 \
+        || { echo "browser-close-bench: the browser did not open ($pass opening)" >&2; exit 1; }
     settle "the browser ($pass opening)" 300
     echo "${pass}_open_kb=$(rss)"
     "$vorelt" --show >/dev/null 2>&1
+    for _ in $(seq 1 50); do
+        xdotool search --onlyvisible --name '壁紙の一覧' >/dev/null 2>&1 || break
+        sleep 0.1
+    done
+    ! xdotool search --onlyvisible --name '壁紙の一覧' >/dev/null 2>&1 \
+        || { echo "browser-close-bench: the browser did not close ($pass opening)" >&2; exit 1; }
     settle "the program after the browser closed ($pass)" 60
     closed=$(rss)
     echo "${pass}_close_kb=$closed above_idle_kb=$((closed - idle))"
