@@ -5,6 +5,11 @@
 
 #include <QIODevice>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VORELT_BMP_SSSE3 1
+#endif
+
 #include "platform/checkedfile.h"
 
 namespace {
@@ -53,11 +58,46 @@ bool MakeHeader(unsigned char (&header)[HeaderSize], QSize size, int dotsPerMete
     return true;
 }
 
+#if VORELT_BMP_SSSE3
+// Sixteen pixels at a time: each group of four loses its fourth bytes in one shuffle, and the
+// four twelve-byte groups are joined into three whole 16-byte stores. Returns the pixels done.
+__attribute__((target("ssse3"))) int ConvertPixelsSsse3(const uchar *line, int width,
+                                                          unsigned char *&to)
+{
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto *from = reinterpret_cast<const __m128i *>(line + std::size_t(x) * 4);
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(from), drop);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(from + 1), drop);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(from + 2), drop);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(from + 3), drop);
+        auto *out = reinterpret_cast<__m128i *>(to);
+        _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+        to += 48;
+    }
+    return x;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 // One row of 32-bit pixels as blue, green, red bytes; the padding after them is left alone.
+// A change writes a screen's worth of these rows, on the thread that also fits the picture.
 void ConvertRow(const uchar *line, int width, unsigned char *to)
 {
     const auto *from = reinterpret_cast<const quint32 *>(line);
     int x = 0;
+#if VORELT_BMP_SSSE3
+    if (HasSsse3())
+        x = ConvertPixelsSsse3(line, width, to);
+#endif
     // Four pixels make three whole 32-bit words of output.
     for (; x + 4 <= width; x += 4) {
         const quint32 a = from[x] & 0xffffff, b = from[x + 1] & 0xffffff,

@@ -97,6 +97,10 @@ private Q_SLOTS:
         QTest::newRow("rows without padding") << QSize(4, 2) << 0;
         QTest::newRow("several strips") << QSize(33, 70) << 0;
         QTest::newRow("one long row") << QSize(641, 1) << 0;
+        // Rows converted sixteen pixels at a time, and the pixels left over after them.
+        QTest::newRow("sixteen pixels a row") << QSize(16, 3) << 0;
+        QTest::newRow("sixteen and three a row") << QSize(19, 4) << 0;
+        QTest::newRow("thirty-two and fifteen a row") << QSize(47, 2) << 0;
         QTest::newRow("300 dpi") << QSize(7, 9) << 11811;
     }
     void sameBytesAsQt()
