@@ -129,7 +129,9 @@ EOF
 # The fixture's member is no real picture: the change refuses it, but only after the library
 # extracted it, which the log tells.
 QT_LOGGING_RULES="vorelt.*=true" /usr/bin/Vorelt --next >"$sandbox/archive.log" 2>&1 || true
-grep -q '\.members-wallpaper/Sea View\.jpg' "$sandbox/archive.log" \
+# The member is extracted, then moved into the data folder's copies, and refused only there.
+{ grep -q '\.from-set/[0-9]*[ab]/Sea View\.jpg' "$sandbox/archive.log" \
+    && ! grep -q 'cannot copy' "$sandbox/archive.log"; } \
     || { cat "$sandbox/archive.log" >&2; fail "the installed program extracted nothing from the archive set"; }
 
 step "both commands reach one running program"
