@@ -54,6 +54,34 @@ public:
     QList<std::pair<bool, QString>> messages;
 };
 
+// `from` copied to `to` a block at a time, each block telling the reader the read moves on;
+// nothing at `to` when it could not be copied whole.
+bool CopyTelling(const QString &from, const QString &to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    bool whole = true;
+    for (;;) {
+        const qint64 got = source.read(block.data(), block.size());
+        if (got == 0)
+            break;
+        if (got < 0 || target.write(block.constData(), got) != got) {
+            whole = false;
+            break;
+        }
+        NoteSetReadProgress();
+    }
+    if (!target.flush())
+        whole = false;
+    target.close();
+    if (!whole)
+        QFile::remove(to);
+    return whole;
+}
+
 // Copies `paths` (pictures of the set `state` describes, as the engine takes them) into the
 // data folder, each under its own file name in a folder of its own; the copies of earlier
 // changes go, except those in `keep` (the copies the desktop shows now). Archive
@@ -96,7 +124,7 @@ QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, con
                                                      QStringLiteral("wallpaper%1").arg(i));
             copied = !extracted.Path().isEmpty() && QFile::rename(extracted.Path(), target);
         } else {
-            copied = QFile::copy(path, target);
+            copied = CopyTelling(path, target);
         }
         if (!copied)
             qCInfo(lcSession) << "cannot copy" << path << "out of its set";

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "app/setreader.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +23,8 @@ namespace {
 // What a job and the thread waiting for it share.
 struct Job
 {
+    // When the read last got further (monotonic milliseconds).
+    std::atomic<qint64> progressAt{0};
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
@@ -29,7 +32,23 @@ struct Job
     QEventLoop *loop = nullptr; // the waiting loop, while it waits
 };
 
+qint64 Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The job the current thread runs, on a job's thread only.
+thread_local Job *CurrentJob = nullptr;
+
 } // namespace
+
+void NoteSetReadProgress()
+{
+    if (CurrentJob)
+        CurrentJob->progressAt = Now();
+}
 
 SetReader::SetReader(int limitMs) : m_limitMs(limitMs), m_shared(std::make_shared<Shared>()) {}
 
@@ -49,8 +68,11 @@ bool SetReader::Run(std::function<void()> work, const QString &what)
         return false;
     }
     auto job = std::make_shared<Job>();
+    job->progressAt = Now();
     std::thread([job, shared = m_shared, work = std::move(work)] {
+        CurrentJob = job.get();
         work();
+        CurrentJob = nullptr;
         const std::lock_guard<std::mutex> guard(job->mutex);
         job->done = true;
         if (job->abandoned) {
@@ -63,7 +85,8 @@ bool SetReader::Run(std::function<void()> work, const QString &what)
         job->finished.notify_all();
     }).detach();
 
-    const QDeadlineTimer deadline(m_limitMs);
+    // Left without progress for the whole bound: the read is taken as hung.
+    const auto remaining = [this, &job] { return job->progressAt + m_limitMs - Now(); };
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
         // The interface thread goes on with its events: tray clicks and requests of later
@@ -75,21 +98,21 @@ bool SetReader::Run(std::function<void()> work, const QString &what)
         for (;;) {
             {
                 const std::lock_guard<std::mutex> guard(job->mutex);
-                if (job->done || deadline.hasExpired()) {
+                if (job->done || remaining() <= 0) {
                     job->loop = nullptr;
                     break;
                 }
                 job->loop = &loop;
             }
-            timer.start(int(std::max<qint64>(1, deadline.remainingTime())));
+            timer.start(int(std::max<qint64>(1, remaining())));
             // Also left when the program quits: the loop is entered again until the job is
             // done or the time is up.
             loop.exec();
         }
     } else {
         std::unique_lock<std::mutex> guard(job->mutex);
-        job->finished.wait_for(guard, std::chrono::milliseconds(m_limitMs),
-                               [&job] { return job->done; });
+        for (qint64 left = remaining(); !job->done && left > 0; left = remaining())
+            job->finished.wait_for(guard, std::chrono::milliseconds(left), [&job] { return job->done; });
     }
 
     const std::lock_guard<std::mutex> guard(job->mutex);

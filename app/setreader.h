@@ -11,15 +11,22 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcSession)
 
-// How long the interface thread waits for a read of a set's folder or archive: a mount that
-// has not answered by then is taken as one that stopped answering.
+// How long the interface thread waits for a read of a set's folder or archive to move on: a
+// mount that has not answered by then is taken as one that stopped answering. A read that
+// says it moves on (NoteSetReadProgress) is waited for as long as it does: a large picture on
+// a slow but working share is copied whole.
 inline constexpr int SetAnswerLimitMs = 5000;
+
+// Called by a read on its own thread each time it got further (a block of a file copied): the
+// wait for it starts again. Does nothing on any other thread.
+void NoteSetReadProgress();
 
 // Reads a set's folder or archive where a read that never returns (a network or FUSE mount
 // whose server went away) blocks only that read: each job runs on a thread of its own, and the
 // caller waits for it at most a bound, with its event loop running, so the tray, the windows
 // and the socket keep answering meanwhile. A job that has not finished by then is given up:
-// its thread is left behind, and what it returns later is thrown away. Until it has returned,
+// its thread is left behind, and what it returns later is thrown away (the bound counts from
+// the read's last progress). Until it has returned,
 // further jobs are given up at once instead of piling up behind it.
 //
 // Threads: the reader belongs to the interface thread (every member function). Its job threads
