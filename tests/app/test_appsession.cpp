@@ -30,6 +30,7 @@
 #include "platform/winini.h"
 #include "platform/settingsstore.h"
 #include "sources/picturelist.h"
+#include "heldsetread.h"
 #include "jobgate.h"
 #include "platform/instancechannel.h"
 #include "recordingmessages.h"
@@ -757,15 +758,7 @@ private Q_SLOTS:
     void oneShotChangeGivesUpOnASetThatDoesNotAnswer()
     {
         storeSets({{QStringLiteral("a.bmp")}});
-        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
-        SetSetReadProbe([gate](const QString &what) {
-            if (what == QStringLiteral("list"))
-                gate->Pass();
-        });
-        const auto noProbe = qScopeGuard([gate] {
-            SetSetReadProbe({});
-            gate->Open();
-        });
+        HeldSetRead held(QStringLiteral("list"));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("does not answer within 500 ms")));
         QString errors;

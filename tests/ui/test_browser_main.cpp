@@ -15,6 +15,7 @@
 
 #include "app/appsession.h"
 #include "engine/wallpaper.h"
+#include "heldsetread.h"
 #include "jobgate.h"
 #include "main_fixtures.h"
 #include "sources/picturelist.h"
@@ -197,15 +198,7 @@ private Q_SLOTS:
         AppSession session(std::move(options));
         frmMain window(session);
         // Held far longer than the session waits; released by the test.
-        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
-        SetSetReadProbe([gate](const QString &what) {
-            if (what == QStringLiteral("list"))
-                gate->Pass();
-        });
-        const auto noProbe = qScopeGuard([gate] {
-            SetSetReadProbe({});
-            gate->Open();
-        });
+        HeldSetRead held(QStringLiteral("list"));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not answer within 1000 ms")));
         QElapsedTimer clock;
@@ -216,7 +209,7 @@ private Q_SLOTS:
             QVERIFY2(QTest::qWaitFor([&] { return window.Browser() && window.Browser()->ListLoaded; }, 10000),
                      "the browser built no list within 10 s");
             const qint64 took = clock.elapsed();
-            QVERIFY2(gate->Arrived() == 1, "the listing never reached the folder");
+            QVERIFY2(held.Gate().Arrived() == 1, "the listing never reached the folder");
             const qint64 gap = watch.LongestGap();
             QVERIFY2(gap < 500,
                      qPrintable(QStringLiteral("the interface thread stood still for %1 ms while the browser "
@@ -246,7 +239,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!window.Browser());
 
         // The folder answers again.
-        gate->Open();
+        held.Release();
         QTRY_VERIFY2_WITH_TIMEOUT(session.SetFolderAnswering(), "the hung read never came back", 5000);
         window.openThumbnailBrowser();
         QTRY_VERIFY(window.Browser() && window.Browser()->ListLoaded);
@@ -281,15 +274,7 @@ private Q_SLOTS:
             return true;
         };
 
-        auto gate = std::make_shared<JobGate>(false, std::chrono::seconds(4));
-        SetSetReadProbe([gate](const QString &what) {
-            if (what == QStringLiteral("cache files"))
-                gate->Pass();
-        });
-        const auto noProbe = qScopeGuard([gate] {
-            SetSetReadProbe({});
-            gate->Open();
-        });
+        HeldSetRead held(QStringLiteral("cache files"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not answer within 1000 ms")));
         QElapsedTimer clock;
         clock.start();
@@ -298,7 +283,7 @@ private Q_SLOTS:
             browser->ckSaveThumbnail->click();
             const qint64 took = clock.elapsed();
             const qint64 gap = watch.LongestGap();
-            QCOMPARE(gate->Arrived(), 1);
+            QCOMPARE(held.Gate().Arrived(), 1);
             QVERIFY2(gap < 500, qPrintable(QStringLiteral("the interface thread stood still for %1 ms "
                                                           "(%2 ticks in %3 ms)").arg(gap).arg(watch.ticks).arg(took)));
             QVERIFY2(took >= 900 && took < 3000, qPrintable(QStringLiteral("answered after %1 ms").arg(took)));
@@ -308,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(folder + QStringLiteral("a.TMN")));
         QVERIFY(browser->isEnabled());
 
-        gate->Open();
+        held.Release();
         QTRY_VERIFY2_WITH_TIMEOUT(session.SetFolderAnswering(), "the hung read never came back", 5000);
         browser->ckSaveThumbnail->click();
         QCOMPARE(questions, QStringList{QStringLiteral("一覧イメージを ") + folder + QStringLiteral(" から削除しますか？")});
