@@ -220,6 +220,9 @@ void frmMain::Form_Load()
         return;
     setWindowTitle(platform::ApplicationTitle());
     cSysTray1->setTraytip(windowTitle());
+    // In the tray at once, as the one instance: the set and the start-up change come after, and
+    // the icon needs neither.
+    cSysTray1->setIntray(true);
 
     const bool firstRun = IsFirstRun();
     SelectOrder(OrderSetting());
@@ -236,7 +239,6 @@ void frmMain::Form_Load()
         ShowMainWindow();
     else if (ckStartupChange->isChecked())
         ChangeToNextWallpaper();
-    cSysTray1->setIntray(true);
     mnPanic->setVisible(cSysTray1->menuOnHost());
 
     // Without a notification area (stock GNOME has none) nothing would show that the program
