@@ -235,6 +235,10 @@ void AppSession::TidyUp()
     m_state.WorkFolder = platform::WorkFolder();
     m_history = std::make_unique<WallpaperHistory>(m_state.WorkFolder + HistoryFileName);
     m_history->Load();
+}
+
+void AppSession::ShowRecordedWallpaper()
+{
     m_engine.ShowRecordedWallpaper();
 }
 

@@ -60,6 +60,9 @@ public:
     // Without the socket: what the lock holder does before anything else, whichever way it
     // started. Runs once; later calls do nothing.
     void TidyUp();
+    // The wallpaper the profile names, on the desktop again (a bare X server keeps none from
+    // one session to the next). A start calls it unless its own change replaced it at once.
+    void ShowRecordedWallpaper();
     // Makes the stored current set current (which selects its default order); with
     // `moveOnToPictures`, then moves on to the next set after it that has pictures, at most
     // once round the list. Returns the index of the set made current, -1 when there is none.

@@ -24,6 +24,7 @@ int RunOneShotChange(platform::InstanceRequest request, std::optional<int> setAn
     AppSession session(std::move(options));
     // As the one instance (the caller holds the lock) it tidies up as a start does.
     session.TidyUp();
+    session.ShowRecordedWallpaper();
     if (request == platform::InstanceRequest::Panic) {
         if (session.Panic())
             return 0;

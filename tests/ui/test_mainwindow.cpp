@@ -13,11 +13,14 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include "app/appsession.h"
 #include "core/settings.h"
 #include "engine/wallpaper.h"
 #include "engine/wallpaperdecode.h"
 #include "platform/appinfo.h"
+#include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/winini.h"
 #include "testutils.h"
 #include "main_fixtures.h"
 #include "ui/main/frmmain.h"
@@ -287,6 +290,61 @@ private Q_SLOTS:
         QCOMPARE(ReadCurrentWallpaper(), changes ? QStringLiteral("only.bmp") : QString());
         QCOMPARE(window.lbName->text(), changes ? QStringLiteral("only") : QString());
         QVERIFY(window.isEnabled());
+    }
+
+    // The wallpaper of the last session goes back on the desktop at start, unless the change at
+    // start replaces it: the desktop gets one picture, never the old one and then the new.
+    void startShowsOnePicture_data()
+    {
+        QTest::addColumn<QString>("startup");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("change at start") << "Yes" << "only.bmp";
+        QTest::newRow("no change at start") << "No" << "prior.bmp";
+    }
+    void startShowsOnePicture()
+    {
+        QFETCH(QString, startup);
+        QFETCH(QString, shown);
+        const QString folder = testutils::freshFolder(QStringLiteral("startone"));
+        makePicture(folder, QStringLiteral("only.bmp"));
+        const QString before = testutils::freshFolder(QStringLiteral("startbefore"));
+        makePicture(before, QStringLiteral("prior.bmp"), Qt::blue);
+        storeFolderSet(folder);
+        storeNotFirstRun();
+        testutils::writeStore(SectionSettings, QStringLiteral("Startup"), startup);
+        platform::MakePrivateFolder(platform::WorkFolder());
+        QVERIFY(platform::RecordWallpaper(before + QStringLiteral("prior.bmp")));
+
+        // A gsettings of the test's own notes every picture the desktop is given.
+        const QString bin = testutils::freshFolder(QStringLiteral("startbin"));
+        const QString log = bin + QStringLiteral("calls.log");
+        QFile script(bin + QStringLiteral("gsettings"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        const QString copy = bin + QStringLiteral("handed.bmp");
+        script.write("#!/bin/sh\ncase \"$3\" in picture-uri) echo \"$4\" >>'" + QFile::encodeName(log)
+                     + "'; v=$(echo \"$4\" | tr -d \"'\"); cp \"${v#file://}\" '" + QFile::encodeName(copy)
+                     + "';; esac\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin.chopped(1)) + ":" + path);
+
+        AppSession::Options options;
+        options.desktop = std::make_unique<platform::DesktopService>(
+            platform::DesktopKind::Gnome, std::make_unique<platform::DesktopRunner>());
+        platform::DesktopService *desktop = options.desktop.get();
+        AppSession session(std::move(options));
+        frmMain window(session);
+        QVERIFY2(desktop->WaitForIdle(30000), "the desktop apply did not end");
+        QFile calls(log);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        const QStringList given = QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(given.size(), 1);
+        // The desktop is handed a file under a name of its own: its picture tells which one.
+        const QImage handed(copy);
+        QVERIFY2(!handed.isNull(), qPrintable(given.first()));
+        QCOMPARE(handed.pixelColor(0, 0), shown == QStringLiteral("only.bmp") ? QColor(Qt::red) : QColor(Qt::blue));
     }
 
     void autoChangeSetSkipsEmptySets()

@@ -235,10 +235,15 @@ void frmMain::Form_Load()
     // The stored current set (and with it its order), or the next one with pictures.
     m_session->MakeSetCurrent(AutoChangeSetSetting());
 
+    bool changedAtStart = false;
     if (firstRun)
         ShowMainWindow();
     else if (ckStartupChange->isChecked())
-        ChangeToNextWallpaper();
+        changedAtStart = m_session->ChangeNow() == AppSession::ChangeResult::Changed;
+    // The wallpaper of the last session, unless the change at start has just replaced it: the
+    // desktop then gets one picture, not two in a row.
+    if (!changedAtStart)
+        m_session->ShowRecordedWallpaper();
     mnPanic->setVisible(cSysTray1->menuOnHost());
 
     // Without a notification area (stock GNOME has none) nothing would show that the program
