@@ -181,12 +181,27 @@ std::unique_ptr<platform::DesktopService> AppSession::TellingFailures(
         desktop = platform::DesktopService::ForSession();
     // Told on the desktop's own thread: the signal goes out on this one. The service ends
     // its thread before the session is gone, and a call still queued then is dropped.
+    // The message crosses under a mutex of ours and the event that wakes this thread carries
+    // nothing, so ThreadSanitizer sees the hand-over.
     desktop->SetFailureReport([this](const platform::DesktopFailure &failure) {
-        const QString message = platform::DesktopFailureMessage(failure);
-        QMetaObject::invokeMethod(this, [this, message] { Q_EMIT desktopFailed(message); },
-                                  Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> guard(m_failuresMutex);
+            m_failures.append(platform::DesktopFailureMessage(failure));
+        }
+        QMetaObject::invokeMethod(this, "TellDesktopFailures", Qt::QueuedConnection);
     });
     return desktop;
+}
+
+void AppSession::TellDesktopFailures()
+{
+    QStringList failures;
+    {
+        const std::lock_guard<std::mutex> guard(m_failuresMutex);
+        failures.swap(m_failures);
+    }
+    for (const QString &message : std::as_const(failures))
+        Q_EMIT desktopFailed(message);
 }
 
 void AppSession::SetMessages(MessageSink *messages)

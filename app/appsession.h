@@ -3,12 +3,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "app/history.h"
 #include "app/monitors.h"
@@ -181,6 +183,8 @@ private:
     // `desktop` (or the one of this session) with its failures told through desktopFailed.
     std::unique_ptr<platform::DesktopService> TellingFailures(
         std::unique_ptr<platform::DesktopService> desktop);
+    // The desktop's failures noted on its thread, told here (queued by name).
+    Q_INVOKABLE void TellDesktopFailures();
     void RunRequest(platform::InstanceRequest request);
     // The picture about to be set, so that it enters the history once the desktop shows it.
     // `record`: it enters the history (not when Back shows it again).
@@ -203,6 +207,9 @@ private:
     std::mt19937_64 m_random;
     std::function<bool()> m_busyCheck;
     QList<platform::InstanceRequest> m_pendingRequests;
+    // Desktop failures not told yet; written on the desktop's thread.
+    std::mutex m_failuresMutex;
+    QStringList m_failures;
     std::unique_ptr<WallpaperHistory> m_history;
     // The set (SetSpec text) and picture set last and not yet shown; empty for none.
     QString m_comingSpec;

@@ -81,7 +81,8 @@ bool SetReader::Run(std::function<void()> work, const QString &what)
             qCInfo(lcSession) << "the set's folder answers again";
         }
         if (job->loop)
-            QMetaObject::invokeMethod(job->loop, &QEventLoop::quit, Qt::QueuedConnection);
+            // By name: the event carries nothing this thread wrote (see ThumbnailLoader).
+            QMetaObject::invokeMethod(job->loop, "quit", Qt::QueuedConnection);
         job->finished.notify_all();
     }).detach();
 

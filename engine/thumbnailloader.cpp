@@ -46,7 +46,7 @@ struct ThumbnailLoader::Shared
             return;
         deliverPosted = true;
         ThumbnailLoader *loader = owner;
-        QMetaObject::invokeMethod(loader, [loader] { loader->Deliver(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(loader, "Deliver", Qt::QueuedConnection);
     }
 };
 

@@ -59,7 +59,9 @@ Q_SIGNALS:
 private:
     struct Shared;
     static void RunWorker(std::shared_ptr<Shared> shared);
-    void Deliver();
+    // Posted by the workers by name: the event carries nothing of theirs, so all they hand over
+    // crosses under the shared mutex, where ThreadSanitizer sees it.
+    Q_INVOKABLE void Deliver();
 
     // Shared with the workers; see the type for its rules.
     std::shared_ptr<Shared> m_shared;
