@@ -26,6 +26,16 @@ struct CompressErrors
 void Quiet(j_common_ptr, int) {}
 void QuietOutput(j_common_ptr) {}
 
+// The error manager both directions share: no message printed, an error jumps back.
+jpeg_error_mgr *QuietErrors(CompressErrors &errors)
+{
+    jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = CompressErrorExit;
+    errors.pub.emit_message = Quiet;
+    errors.pub.output_message = QuietOutput;
+    return &errors.pub;
+}
+
 } // namespace
 
 QByteArray PackThumbnail(const QImage &thumbnail)
@@ -40,10 +50,7 @@ QByteArray PackThumbnail(const QImage &thumbnail)
     unsigned long size = room.size();
     jpeg_compress_struct info{};
     CompressErrors errors;
-    info.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = CompressErrorExit;
-    errors.pub.emit_message = Quiet;
-    errors.pub.output_message = QuietOutput;
+    info.err = QuietErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
         return {};
@@ -83,10 +90,7 @@ QImage UnpackThumbnail(const QByteArray &packed)
     QImage image;
     jpeg_decompress_struct info{};
     CompressErrors errors;
-    info.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = CompressErrorExit;
-    errors.pub.emit_message = Quiet;
-    errors.pub.output_message = QuietOutput;
+    info.err = QuietErrors(errors);
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return {};

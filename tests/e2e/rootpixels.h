@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdlib>
+#include <utility>
+
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -55,6 +59,27 @@ inline void BlackOutWindows(Display *display, QImage &picture, const QRect &area
     QPainter painter(&picture);
     for (const QRect &window : Windows(display))
         painter.fillRect(window.translated(-area.topLeft()), Qt::black);
+}
+
+// `area` of the root window read back, and the picture expected there, with the windows on top
+// (the tray host) blacked out in both; both null without a display.
+inline std::pair<QImage, QImage> ReadAgainst(const QRect &area, QImage expected)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    std::pair<QImage, QImage> result(Read(display, area), std::move(expected));
+    BlackOutWindows(display, result.first, area);
+    BlackOutWindows(display, result.second, area);
+    XCloseDisplay(display);
+    return result;
+}
+
+// True when every colour part of `a` lies within 12 of `b`'s.
+inline bool Near(QRgb a, const QColor &b)
+{
+    return std::abs(qRed(a) - b.red()) <= 12 && std::abs(qGreen(a) - b.green()) <= 12
+           && std::abs(qBlue(a) - b.blue()) <= 12;
 }
 
 } // namespace rootpixels

@@ -24,26 +24,6 @@ namespace {
 const QColor Red(220, 30, 30), Green(30, 200, 40), Blue(40, 60, 220), Yellow(230, 220, 40);
 const QColor Black(0, 0, 0);
 
-// One monitor's part of the root window, read back, and the picture expected there, with
-// the windows on top (the tray host) blacked out in both.
-std::pair<QImage, QImage> ReadMonitor(const QRect &monitor, const QImage &expected)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    std::pair<QImage, QImage> result(rootpixels::Read(display, monitor), expected);
-    rootpixels::BlackOutWindows(display, result.first, monitor);
-    rootpixels::BlackOutWindows(display, result.second, monitor);
-    XCloseDisplay(display);
-    return result;
-}
-
-bool Near(QRgb a, const QColor &b)
-{
-    return std::abs(qRed(a) - b.red()) <= 12 && std::abs(qGreen(a) - b.green()) <= 12
-           && std::abs(qBlue(a) - b.blue()) <= 12;
-}
-
 } // namespace
 
 class TestWallpaperMonitors : public QObject
@@ -122,13 +102,13 @@ private Q_SLOTS:
         QVERIFY(!handed.isNull());
 
         for (const QRect &monitor : {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)}) {
-            const auto [shown, expected] = ReadMonitor(monitor, Centred(handed, monitor.size()));
+            const auto [shown, expected] = rootpixels::ReadAgainst(monitor, Centred(handed, monitor.size()));
             QVERIFY(!shown.isNull());
             shown.save(testutils::outputDir() + QStringLiteral("/%1-%2.png").arg(QLatin1String(QTest::currentDataTag())).arg(monitor.x()));
             QCOMPARE(shown, expected);
             for (int i = 0; i < points.size(); ++i) {
                 const QRgb got = shown.pixel(points[i]);
-                QVERIFY2(Near(got, colours[i]),
+                QVERIFY2(rootpixels::Near(got, colours[i]),
                          qPrintable(QStringLiteral("monitor at x %1, point %2,%3: (%4, %5, %6)")
                                         .arg(monitor.x()).arg(points[i].x()).arg(points[i].y())
                                         .arg(qRed(got)).arg(qGreen(got)).arg(qBlue(got))));

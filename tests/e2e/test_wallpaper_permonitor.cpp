@@ -29,26 +29,6 @@ const QColor Black(0, 0, 0);
 const QRect Left(0, 0, 1920, 1080);
 const QRect Right(1920, 0, 1280, 1024);
 
-// `area` of the root window read back, and the picture expected there, with the windows on top
-// (the tray host) blacked out in both.
-std::pair<QImage, QImage> ReadArea(const QRect &area, const QImage &expected)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    std::pair<QImage, QImage> result(rootpixels::Read(display, area), expected);
-    rootpixels::BlackOutWindows(display, result.first, area);
-    rootpixels::BlackOutWindows(display, result.second, area);
-    XCloseDisplay(display);
-    return result;
-}
-
-bool Near(QRgb a, const QColor &b)
-{
-    return std::abs(qRed(a) - b.red()) <= 12 && std::abs(qGreen(a) - b.green()) <= 12
-           && std::abs(qBlue(a) - b.blue()) <= 12;
-}
-
 QString Describe(QRgb c)
 {
     return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
@@ -128,11 +108,11 @@ private Q_SLOTS:
         for (const auto &[monitor, picture, points, colours] : monitors) {
             const QImage expected = FittedOn(picture, monitor.size());
             QCOMPARE(file.copy(monitor), expected);
-            const auto [shown, wanted] = ReadArea(monitor, expected);
+            const auto [shown, wanted] = rootpixels::ReadAgainst(monitor, expected);
             QVERIFY(!shown.isNull());
             QCOMPARE(shown, wanted);
             for (int i = 0; i < points.size(); ++i)
-                QVERIFY2(Near(shown.pixel(points[i]), colours[i]),
+                QVERIFY2(rootpixels::Near(shown.pixel(points[i]), colours[i]),
                          qPrintable(QStringLiteral("monitor at x %1, point %2,%3: %4")
                                         .arg(monitor.x()).arg(points[i].x()).arg(points[i].y())
                                         .arg(Describe(shown.pixel(points[i])))));
@@ -140,7 +120,7 @@ private Q_SLOTS:
         const QRect below(1920, 1024, 1280, 56);
         QImage black(below.size(), QImage::Format_RGB32);
         black.fill(Qt::black);
-        const auto [shown, wanted] = ReadArea(below, black);
+        const auto [shown, wanted] = rootpixels::ReadAgainst(below, black);
         QCOMPARE(shown, wanted);
     }
 
@@ -158,14 +138,14 @@ private Q_SLOTS:
         QCOMPARE(listener.caption, QStringLiteral("sea"));
         const QImage primary = FittedOn(m_sea, Left.size());
         for (const QRect &monitor : {Left, Right}) {
-            const auto [shown, wanted] = ReadArea(monitor, Centred(primary, monitor.size()));
+            const auto [shown, wanted] = rootpixels::ReadAgainst(monitor, Centred(primary, monitor.size()));
             QCOMPARE(shown, wanted);
         }
 
         engine.Refit(FitOptionsSetting(), true);
         QCOMPARE(listener.caption, QStringLiteral("sea"));
         for (const auto &[monitor, picture] : {std::pair(Left, m_sea), std::pair(Right, m_hill)}) {
-            const auto [shown, wanted] = ReadArea(monitor, FittedOn(picture, monitor.size()));
+            const auto [shown, wanted] = rootpixels::ReadAgainst(monitor, FittedOn(picture, monitor.size()));
             QCOMPARE(shown, wanted);
         }
     }
