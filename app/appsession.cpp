@@ -114,13 +114,9 @@ QStringList CopyOutOfSet(const SharedState &state, const QStringList &paths, con
         QString target = place + name;
         bool copied = false;
         if (state.SetIsArchive) {
-            // A BMP member is converted, never shown as it is (as the engine does with one).
-            if (name.right(3).toLower() == QLatin1String("bmp"))
-                target = place + name.left(name.size() - 3) + QStringLiteral("BM~");
-            const QString member = path.startsWith(state.SetFolder) ? path.mid(state.SetFolder.size())
-                                                                    : name;
-            const sources::ExtractedMember extracted(state.SetFolder + state.SetArchiveName, member,
-                                                     state.WorkFolder,
+            target = ShownMemberName(target);
+            const sources::ExtractedMember extracted(state.SetFolder + state.SetArchiveName,
+                                                     ArchiveMemberOf(state, path), state.WorkFolder,
                                                      QStringLiteral("wallpaper%1").arg(i));
             copied = !extracted.Path().isEmpty() && QFile::rename(extracted.Path(), target);
         } else {

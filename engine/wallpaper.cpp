@@ -75,23 +75,31 @@ void WallpaperEngine::SetWallpaper(const QString &path, const FitOptions &fit)
         ApplyFile(path, fit);
         return;
     }
-    // The member as the list names it, with its folders inside the archive: "a/sea.jpg" and
-    // "b/sea.jpg" are two pictures.
-    const QString member = path.startsWith(m_state.SetFolder) ? path.mid(m_state.SetFolder.size())
-                                                              : FileNamePart(path);
-    const sources::ExtractedMember extracted(m_state.SetFolder + m_state.SetArchiveName, member,
-                                             m_state.WorkFolder, QStringLiteral("wallpaper"));
+    const sources::ExtractedMember extracted(m_state.SetFolder + m_state.SetArchiveName,
+                                             ArchiveMemberOf(m_state, path), m_state.WorkFolder,
+                                             QStringLiteral("wallpaper"));
     if (extracted.Path().isEmpty())
         return;
     QString target = extracted.Path();
-    if (target.right(3).toLower() == QLatin1String("bmp")) {
-        // A BMP member must not be used in place: it is deleted right after.
-        const QString renamed = WithoutLast(target, 3) + QStringLiteral("BM~");
-        if (!QFile::rename(target, renamed))
+    const QString shown = ShownMemberName(target);
+    if (shown != target) {
+        if (!QFile::rename(target, shown))
             return;
-        target = renamed;
+        target = shown;
     }
     ApplyFile(target, fit);
+}
+
+QString ArchiveMemberOf(const SharedState &state, const QString &path)
+{
+    return path.startsWith(state.SetFolder) ? path.mid(state.SetFolder.size()) : FileNamePart(path);
+}
+
+QString ShownMemberName(const QString &extracted)
+{
+    return extracted.right(3).toLower() == QLatin1String("bmp")
+               ? WithoutLast(extracted, 3) + QStringLiteral("BM~")
+               : extracted;
 }
 
 int WallpaperEngine::MonitorCount() const
@@ -139,12 +147,9 @@ void WallpaperEngine::SetWallpapers(const QStringList &paths, const FitOptions &
             files.append(paths[i]);
             continue;
         }
-        const QString &path = paths[i];
-        const QString member = path.startsWith(m_state.SetFolder) ? path.mid(m_state.SetFolder.size())
-                                                                  : FileNamePart(path);
         extracted.push_back(std::make_unique<sources::ExtractedMember>(
-            m_state.SetFolder + m_state.SetArchiveName, member, m_state.WorkFolder,
-            QStringLiteral("wallpaper%1").arg(i)));
+            m_state.SetFolder + m_state.SetArchiveName, ArchiveMemberOf(m_state, paths[i]),
+            m_state.WorkFolder, QStringLiteral("wallpaper%1").arg(i)));
         files.append(extracted.back()->Path());
     }
     if (!ApplyComposed(files, paths.first(), monitors, fit))

@@ -122,6 +122,13 @@ private:
 void SetMonitorDecodeHook(std::function<void(const QString &file)> hook);
 int MonitorDecodesRunning();
 
+// An archive set's picture path (SetFolder + member, as the list names it) as the member name
+// the archive knows, its folders inside the archive kept: "a/sea.jpg" and "b/sea.jpg" are two.
+QString ArchiveMemberOf(const SharedState &state, const QString &path);
+// The name an extracted member is shown under: a BMP member takes "BM~" for its last three
+// characters, so it is always converted and never used in place (it is deleted after).
+QString ShownMemberName(const QString &extracted);
+
 // The file name (no folder) of the current wallpaper as the profile file records it, or ""
 // when it records none or that file no longer exists.
 QString ReadCurrentWallpaper();
